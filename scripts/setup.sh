@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs on a fresh Debian machine every package that the builds and the
+# tests need. Quick when everything is there already.
+set -euo pipefail
+
+packages=(
+  cmake make g++ python3
+  g++-mingw-w64-x86-64 wine wine64
+  libgtest-dev nlohmann-json3-dev libxml2-utils
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+    missing+=("$package")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; fi
+echo "setup: installing ${missing[*]}"
+$SUDO apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,0 +1,93 @@
+#include "report/channel_writer.h"
+
+#include "report/report_buffer.h"
+#include "run/run_state.h"
+
+namespace quillmark {
+
+int ChannelCounter = 0;
+
+std::string ChannelKey(std::string_view name) {
+  std::string key(name);
+  for (char replaced : std::string_view(" /\\[]*():-")) {
+    for (char& c : key) {
+      if (c == replaced) c = '_';
+    }
+  }
+  const std::size_t dot = key.find('.');
+  if (dot != std::string::npos) key[dot] = '_';
+  return key;
+}
+
+std::string LineUnit(std::string_view unit) {
+  if (unit.empty()) return "#";
+  if (unit == "PerCent") return "%";
+  if (unit == "TimeResponse") return "mSec";
+  return std::string(unit);
+}
+
+int SelectedChannel(std::string_view parameter_string) {
+  const std::size_t at = parameter_string.find("CH=");
+  if (at == std::string_view::npos) return 0;
+  std::string_view digits = parameter_string.substr(at + 3, 3);
+  digits = digits.substr(0, digits.find(','));
+  std::size_t i = 0;
+  while (i < digits.size() && digits[i] == ' ') ++i;
+  bool negative = false;
+  if (i < digits.size() && (digits[i] == '+' || digits[i] == '-')) {
+    negative = digits[i] == '-';
+    ++i;
+  }
+  int number = 0;
+  for (; i < digits.size() && digits[i] >= '0' && digits[i] <= '9'; ++i) {
+    number = number * 10 + (digits[i] - '0');
+  }
+  return negative ? -number : number;
+}
+
+void WriteChannel(std::string_view name, std::string_view value, std::string_view unit) {
+  name = name.substr(0, ChannelTextRoom);
+  value = value.substr(0, ChannelTextRoom);
+  unit = unit.substr(0, ChannelTextRoom);
+
+  ++ChannelCounter;
+  if (Params.OutputMode == "Halcyone") {
+    if (ChannelCounter > HalcyoneChannelLimit) return;
+    const std::string key = ChannelKey(name);
+    AppendReport("\n\nMessage.");
+    AppendReport(key);
+    AppendReport(": ");
+    AppendReport(name);
+    AppendReport(" (");
+    AppendReport(LineUnit(unit));
+    AppendReport(")\nStatistic.");
+    AppendReport(key);
+    AppendReport(": ");
+    AppendReport(value);
+  } else if (Params.OutputMode == "Brennik") {
+    if (Params.ParameterString.find("CH=") != std::string::npos) {
+      if (SelectedChannel(Params.ParameterString) == ChannelCounter) AppendReport(value);
+      return;
+    }
+    AppendReport("\n> ");
+    AppendReport(name);
+    AppendReport(": ");
+    AppendReport(value);
+    AppendReport(" ");
+    AppendReport(LineUnit(unit));
+  } else {
+    AppendReport("\n<Result><Channel>");
+    AppendReport(name);
+    AppendReport("</Channel>");
+    if (!unit.empty()) {
+      AppendReport("\n<Unit>Custom</Unit>\n<CustomUnit>");
+      AppendReport(unit);
+      AppendReport("</CustomUnit>");
+    }
+    AppendReport("\n<Value>");
+    AppendReport(value);
+    AppendReport("</Value></Result>\n");
+  }
+}
+
+}  // namespace quillmark

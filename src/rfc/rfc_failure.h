@@ -1,0 +1,19 @@
+// RFC trouble: the library's error handler, the trace-file reason of a failed
+// step, and trace lines.
+#pragma once
+
+#include "rfc/rfc_library.h"
+
+namespace quillmark {
+
+// Prints the library's last error, closes every connection, exit code 1.
+[[noreturn]] void HandleRfcError(const char* operation);
+
+// Appends the reason found in "Dev_Rfc.Trc" (or a hint) to the report buffer.
+void AppendTraceReason();
+
+// A trace line of the RFC steps, written only when ",SYSLOG" asks for it
+// and a trace stream is open.
+void WriteTraceLine(RFC_HANDLE handle, const char* event, const char* detail);
+
+}  // namespace quillmark

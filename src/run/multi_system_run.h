@@ -1,0 +1,8 @@
+// The multi-system run over a listing of profiles.
+#pragma once
+
+namespace quillmark {
+
+[[noreturn]] void RunMultiSystem();
+
+}  // namespace quillmark

@@ -1,0 +1,127 @@
+#include "run/run_parameters.h"
+
+#include "config/sensor_directory.h"
+#include "platform/files.h"
+#include "run/run_driver.h"
+#include "run/run_state.h"
+
+namespace quillmark {
+
+std::string UpperCase(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
+bool FrontendInstalled(std::string_view directory, std::string_view frontend) {
+  std::string marker(directory);
+  marker += frontend;
+  marker += ".exe";
+  return FileExists(marker);
+}
+
+namespace {
+
+std::string JoinParameterWords(int argc, const char* const* argv) {
+  std::string words;
+  if (argc > 2) words = argv[2];
+  if (argc > 3) {
+    words += ' ';
+    words += argv[3];
+  }
+  return words.substr(0, ParameterStringRoom);
+}
+
+void TakeItem() {
+  const std::size_t at = Params.ParameterString.find("ITEM=");
+  if (at == std::string::npos) return;
+  Params.MultiSystemRun = true;
+  std::string item;
+  for (std::size_t i = at + 5; i < Params.ParameterStringAsTyped.size(); ++i) {
+    const char c = Params.ParameterStringAsTyped[i];
+    if (c == ' ' || c == ',' || item.size() == ItemNameRoom) break;
+    item += c == ':' ? ' ' : c;
+  }
+  Params.ItemName = item;
+  Params.ProfileName = "Tessarin.Prf";
+}
+
+void AddDefaultExtension() {
+  const std::string& name = Params.ProfileName;
+  if (name.size() < 4 || name[name.size() - 4] != '.') Params.ProfileName += ".P00";
+}
+
+void SplitProfileDirectory() {
+  const std::size_t slash = Params.ProfileName.rfind('\\');
+  if (slash == std::string::npos || slash == 0) {
+    Params.ProfileDirectory.clear();
+    return;
+  }
+  Params.ProfileDirectory = Params.ProfileName.substr(0, slash + 1);
+  Params.ProfileName = Params.ProfileName.substr(slash + 1);
+}
+
+void OpenProfileBesideFrontend() {
+  Params.ProfilePath = Params.ProfileDirectory + Params.ProfileName;
+  Params.ProfileStream = OpenFile(Params.ProfilePath, "r");
+  if (Params.ProfileStream == nullptr) {
+    FailRun("Error 1002: Profile " + Params.ProfilePath + " is missing...");
+  }
+}
+
+}  // namespace
+
+void ParseRunParameters(int argc, const char* const* argv) {
+  Params.ProgramPath = argc > 0 && argv[0] != nullptr ? argv[0] : "";
+  Params.ProfileName = std::string(argc > 1 ? argv[1] : "").substr(0, ProfileNameRoom);
+  Params.FirstParameterWord = argc > 2 ? argv[2] : "";
+  Params.ParameterStringAsTyped = JoinParameterWords(argc, argv);
+  Params.ParameterString = UpperCase(Params.ParameterStringAsTyped);
+
+  Params.ItemName.clear();
+  Params.MultiSystemRun = false;
+  TakeItem();
+  AddDefaultExtension();
+  Params.OutputMode = "EXEXML";
+  Params.VerboseMode = Params.ParameterString.find_first_of("#@$%") != std::string::npos;
+  SplitProfileDirectory();
+  if (UpperCase(Params.ProfileName) == "GLOBAL.P00") {
+    Params.MultiSystemRun = true;
+    Params.ProfileName = "SAP Tessarin.Gbl";
+  }
+  Params.ProfilePath = Params.ProfileDirectory + Params.ProfileName;
+}
+
+void ResolveRunParameters(int argc, const char* const* argv) {
+  ParseRunParameters(argc, argv);
+
+  bool frontend_found = false;
+  for (const char* frontend : FrontendNames) {
+    if (FrontendInstalled(Params.ProfileDirectory, frontend)) {
+      Params.OutputMode = frontend;
+      frontend_found = true;
+    }
+  }
+  if (frontend_found) {
+    OpenProfileBesideFrontend();
+    return;
+  }
+  if (Params.ParameterString.find('@') == std::string::npos) {
+    ResolveSensorDirectory();
+    return;
+  }
+  // "@" turns the directory search off, and no frontend says where the
+  // profile is: nothing can be read.
+  FailRun("Error 1002: Profile " + Params.ProfilePath + " is missing...");
+}
+
+std::string DisplayParameters(std::string_view as_typed) {
+  std::string text(as_typed.substr(0, as_typed.find('#')));
+  text = text.substr(0, text.find('@'));
+  if (text == "(Parameters " || text == "(No ") text.clear();
+  return text.empty() ? "(No Parameters)" : text;
+}
+
+}  // namespace quillmark

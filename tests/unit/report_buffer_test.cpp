@@ -1,0 +1,81 @@
+#include "report/report_buffer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run/run_state.h"
+
+namespace quillmark {
+namespace {
+
+std::string Frame(const char* mode, const char* parameters) {
+  Params.OutputMode = mode;
+  Params.ParameterString = parameters;
+  StartDocument();
+  OpenText();
+  AppendReport("M");
+  CloseText();
+  std::string text(ReportText());
+  text += "|";
+  ClearReportBuffer();
+  EndDocument();
+  text += ReportText();
+  return text;
+}
+
+TEST(ReportBufferTest, FramePiecesInEveryMode) {
+  struct Case {
+    const char* mode;
+    const char* parameters;
+    const char* expected;
+  };
+  const std::vector<Case> cases = {
+      {"EXEXML", "", "\n<Prtg>\n\n<Text>M</Text>\n|\n</Prtg>\n"},
+      {"Vindrel", "", "\n<Prtg>\n\n<Text>M</Text>\n|\n</Prtg>\n"},
+      {"Wexmoor", "", "\n<Prtg>\n\n<Text>M</Text>\n|\n</Prtg>\n"},
+      {"Halcyone", "", "\n# M|\n"},
+      {"Halcyone", "CH=1", "\n# M|\n"},
+      {"Brennik", "", "\n# M|\n"},
+      {"Brennik", "CH=1", "|\n"},
+      {"Brennik", "SEARCH=1", "|\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Frame(c.mode, c.parameters), c.expected) << c.mode;
+}
+
+TEST(ReportBufferTest, ErrorDocumentIsXmlInEveryMode) {
+  for (const char* mode : {"EXEXML", "Halcyone", "Brennik"}) {
+    Params.OutputMode = mode;
+    WriteErrorDocument("Error 1011: RFC-Open for P&1 failed ! 100%");
+    EXPECT_EQ(ReportText(),
+              "<Prtg>\n<Error>1</Error>\n<Text>Error 1011: RFC-Open for P&1 failed ! "
+              "100%</Text>\n</Prtg>\n");
+  }
+}
+
+TEST(ReportBufferTest, ErrorDocumentFromTheBufferItself) {
+  ClearReportBuffer();
+  AppendReport("Error 1014: RFC-Failure raised !");
+  AppendReport(" - Please Check Trace-File !");
+  WriteErrorDocument(ReportText());
+  EXPECT_EQ(ReportText(),
+            "<Prtg>\n<Error>1</Error>\n<Text>Error 1014: RFC-Failure raised ! - Please Check "
+            "Trace-File !</Text>\n</Prtg>\n");
+}
+
+TEST(ReportBufferTest, NeverHoldsMoreThan4095Characters) {
+  ClearReportBuffer();
+  AppendReport(std::string(3000, 'a'));
+  AppendReport(std::string(3000, 'b'));
+  EXPECT_EQ(ReportText().size(), 4095u);
+  EXPECT_EQ(ReportBuffer.text[4095], '\0');
+
+  WriteErrorDocument(std::string(5000, 'x'));
+  const std::string document(ReportText());
+  EXPECT_EQ(document.size(), 4095u);
+  EXPECT_EQ(document.substr(document.size() - 16), "</Text>\n</Prtg>\n");
+}
+
+}  // namespace
+}  // namespace quillmark
