@@ -22,6 +22,14 @@ bool FrontendInstalled(std::string_view directory, std::string_view frontend) {
   return FileExists(marker);
 }
 
+std::string InstalledFrontend(std::string_view directory) {
+  std::string found;
+  for (const char* frontend : FrontendNames) {
+    if (FrontendInstalled(directory, frontend)) found = frontend;
+  }
+  return found;
+}
+
 namespace {
 
 std::string JoinParameterWords(int argc, const char* const* argv) {
@@ -97,14 +105,9 @@ void ParseRunParameters(int argc, const char* const* argv) {
 void ResolveRunParameters(int argc, const char* const* argv) {
   ParseRunParameters(argc, argv);
 
-  bool frontend_found = false;
-  for (const char* frontend : FrontendNames) {
-    if (FrontendInstalled(Params.ProfileDirectory, frontend)) {
-      Params.OutputMode = frontend;
-      frontend_found = true;
-    }
-  }
-  if (frontend_found) {
+  const std::string frontend = InstalledFrontend(Params.ProfileDirectory);
+  if (!frontend.empty()) {
+    Params.OutputMode = frontend;
     OpenProfileBesideFrontend();
     return;
   }

@@ -14,6 +14,9 @@ inline constexpr const char* FrontendNames[] = {"Vindrel", "Halcyone", "Brennik"
 // (name + ".exe") lies there.
 bool FrontendInstalled(std::string_view directory, std::string_view frontend);
 
+// The last frontend found in `directory`, in the order above; empty if none.
+std::string InstalledFrontend(std::string_view directory);
+
 std::string UpperCase(std::string_view text);
 
 // Parses the command line into Run (steps without file access: parameter

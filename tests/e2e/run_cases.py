@@ -1,0 +1,381 @@
+#!/usr/bin/env python3
+"""End-to-end cases: run the real binaries, compare standard output bytes and exit code.
+
+Each file tests/e2e/cases/*.json holds {"defaults": {...}, "cases": [...]}; every case is
+merged over the defaults (its "files" merged over the defaults' "files"). A case:
+
+  name         unique name
+  program      "quillmark" (default) or "quillmark-profile"
+  args         command-line arguments after the program
+  cwd          working directory, relative to the case folder (default ".")
+  files        {path relative to the case folder: content}; content is a text (8-bit, so
+               "\\u00e4" is the byte 0xE4), null (no file: removes a default), or
+               {"profile": [[field, value], ...]} for a system profile in its fixed columns
+  drive_files  {path below the root of drive C: content}; such a case runs under Wine only
+  stdin        text on standard input (default: none)
+  env          extra environment variables
+  stdout       the expected standard output, written with "\\n" (under Wine "\\r\\n" is expected)
+  exit         the expected exit code
+  mask         ["time"]: every HH:MM:SS in the output is compared as "HH:MM:SS"
+  targets      ["native", "wine"] (default both)
+  xml          true / false / "auto" (default): the <Prtg> document is parsed by xmllint unless
+               its texts hold markup characters
+  sapsim       a scenario; sapsim serves it on loopback while the case runs
+  sapsim_log   {"contains": [...], "absent": [...]}: substrings of sapsim's request log
+  after        {"exists": [...], "absent": [...], "equals": {path: content}} in the case folder
+  max_seconds  the run must end within this many seconds
+
+Texts may use ${PORT:NAME} (the port sapsim serves system NAME on), ${FREEPORT} (a loopback
+port nobody listens on) and ${SCRAMBLE:password} (the stored field that quillmark-profile
+scramble writes for the password).
+"""
+
+import argparse
+import concurrent.futures
+import json
+import os
+import re
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TIME_PATTERN = re.compile(rb"\b\d\d:\d\d:\d\d\b")
+VARIABLE = re.compile(r"\$\{(PORT|FREEPORT|SCRAMBLE)(?::([^}]*))?\}")
+
+
+class CaseFailure(Exception):
+    pass
+
+
+def profile_text(fields):
+    return "".join(f"{name.ljust(11, '.')}: {value}\n" for name, value in fields)
+
+
+def free_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Environment:
+    def __init__(self, args):
+        self.target = args.target
+        self.bin = os.path.abspath(args.bin)
+        self.native_bin = os.path.abspath(args.native_bin or args.bin)
+        self.root = tempfile.mkdtemp(prefix="quillmark-e2e-")
+        self.prefix = None
+        self.scramble_lock = threading.Lock()
+        self.scrambled = {}
+        if self.target == "wine":
+            self.prefix = os.path.join(self.root, "prefix")
+            subprocess.run(["wineboot", "-i"], env=self.wine_env(), check=True,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
+
+    def wine_env(self):
+        env = dict(os.environ, WINEPREFIX=self.prefix, WINEDEBUG="-all")
+        env.pop("DISPLAY", None)
+        return env
+
+    def case_root(self, name):
+        safe = re.sub(r"[^A-Za-z0-9_.-]", "_", name)
+        if self.target == "wine":
+            return os.path.join(self.prefix, "drive_c", "e2e", safe)
+        return os.path.join(self.root, safe)
+
+    def drive_root(self):
+        return os.path.join(self.prefix, "drive_c")
+
+    def command(self, program):
+        if self.target == "wine":
+            return ["wine", os.path.join(self.bin, program + ".exe")]
+        return [os.path.join(self.bin, program)]
+
+    def scramble(self, password):
+        with self.scramble_lock:
+            if password not in self.scrambled:
+                result = subprocess.run(
+                    [os.path.join(self.native_bin, "quillmark-profile"), "scramble"],
+                    input=(password + "\n").encode("latin-1"), capture_output=True, timeout=30)
+                if result.returncode != 0:
+                    raise CaseFailure(f"scramble {password!r} failed: {result.stderr!r}")
+                self.scrambled[password] = result.stdout.decode("latin-1").rstrip("\r\n")
+            return self.scrambled[password]
+
+    def close(self):
+        if self.prefix:
+            subprocess.run(["wineserver", "-k"], env=self.wine_env(),
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+class Sapsim:
+    def __init__(self, env, scenario, folder):
+        self.ports = {}
+        self.log_path = os.path.join(folder, "sapsim.log")
+        scenario_path = os.path.join(folder, "scenario.json")
+        with open(scenario_path, "w") as f:
+            json.dump(scenario, f)
+        self.process = subprocess.Popen(
+            [os.path.join(env.native_bin, "sapsim"), "--scenario", scenario_path,
+             "--log", self.log_path],
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        wanted = len(scenario.get("systems", []))
+        deadline = time.time() + 10
+        while len(self.ports) < wanted:
+            line = self.process.stdout.readline().decode()
+            if not line or time.time() > deadline:
+                self.stop()
+                raise CaseFailure("sapsim did not start: " + self.process.stderr.read().decode())
+            match = re.match(r"listening (\S+) 127\.0\.0\.1:(\d+)", line)
+            if match:
+                self.ports[match.group(1)] = match.group(2)
+
+    def log(self):
+        try:
+            with open(self.log_path, encoding="latin-1") as f:
+                return f.read()
+        except FileNotFoundError:
+            return ""
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
+def expand(text, env, sapsim, free):
+    def replace(match):
+        kind, argument = match.group(1), match.group(2)
+        if kind == "PORT":
+            if sapsim is None or argument not in sapsim.ports:
+                raise CaseFailure(f"no sapsim system {argument}")
+            return sapsim.ports[argument]
+        if kind == "FREEPORT":
+            return str(free)
+        return env.scramble(argument)
+    return VARIABLE.sub(replace, text)
+
+
+def write_files(base, files, env, sapsim, free, created):
+    for relative, content in files.items():
+        if content is None:
+            continue
+        if isinstance(content, dict):
+            content = profile_text(content["profile"])
+        path = os.path.join(base, *relative.split("/"))
+        parent = os.path.dirname(path)
+        missing = []
+        probe = parent
+        while not os.path.isdir(probe):
+            missing.append(probe)
+            probe = os.path.dirname(probe)
+        os.makedirs(parent, exist_ok=True)
+        created.extend(reversed(missing))
+        with open(path, "wb") as f:
+            f.write(expand(content, env, sapsim, free).encode("latin-1"))
+        created.append(path)
+
+
+def remove_created(created):
+    for path in reversed(created):
+        if os.path.isdir(path):
+            shutil.rmtree(path, ignore_errors=True)
+        elif os.path.exists(path):
+            os.remove(path)
+
+
+def check_xml(case, output):
+    setting = case.get("xml", "auto")
+    if setting is False:
+        return
+    start, end = output.find(b"<Prtg>"), output.rfind(b"</Prtg>")
+    if start < 0 or end < 0:
+        if setting is True:
+            raise CaseFailure("no <Prtg> document to parse")
+        return
+    document = output[start:end + len(b"</Prtg>")]
+    if setting == "auto":
+        for element in (b"Text", b"Channel"):
+            for text in re.findall(b"<" + element + b">(.*?)</" + element + b">", document, re.S):
+                if b"&" in text or b"<" in text:
+                    return
+    result = subprocess.run(["xmllint", "--noout", "-"], input=document, capture_output=True)
+    if result.returncode != 0:
+        raise CaseFailure("xmllint: " + result.stderr.decode(errors="replace"))
+
+
+def show(data):
+    return data.decode("latin-1").encode("unicode_escape").decode()
+
+
+def run_case(env, case):
+    root = env.case_root(case["name"])
+    shutil.rmtree(root, ignore_errors=True)
+    os.makedirs(root)
+    sapsim = None
+    created = []
+    free = free_port()
+    try:
+        if "sapsim" in case:
+            sapsim = Sapsim(env, case["sapsim"], root)
+        write_files(root, case.get("files", {}), env, sapsim, free, [])
+        if case.get("drive_files"):
+            write_files(env.drive_root(), case["drive_files"], env, sapsim, free, created)
+        cwd = os.path.join(root, *case.get("cwd", ".").split("/"))
+        os.makedirs(cwd, exist_ok=True)
+        run_env = env.wine_env() if env.target == "wine" else dict(os.environ)
+        for key, value in case.get("env", {}).items():
+            run_env[key] = expand(value, env, sapsim, free)
+        args = [expand(a, env, sapsim, free) for a in case.get("args", [])]
+        stdin = case.get("stdin")
+        started = time.time()
+        try:
+            result = subprocess.run(
+                env.command(case.get("program", "quillmark")) + args, cwd=cwd, env=run_env,
+                input=None if stdin is None else expand(stdin, env, sapsim, free).encode("latin-1"),
+                stdin=subprocess.DEVNULL if stdin is None else None,
+                capture_output=True, timeout=case.get("timeout", 60))
+        except subprocess.TimeoutExpired:
+            raise CaseFailure("the program did not end in time")
+        elapsed = time.time() - started
+        output = result.stdout
+        if "time" in case.get("mask", []):
+            output = TIME_PATTERN.sub(b"HH:MM:SS", output)
+        expected = expand(case["stdout"], env, sapsim, free).encode("latin-1")
+        if env.target == "wine":
+            expected = expected.replace(b"\n", b"\r\n")
+        problems = []
+        if output != expected:
+            problems.append(f"stdout\n    expected: {show(expected)}\n    actual:   {show(output)}")
+        if result.returncode != case["exit"]:
+            problems.append(f"exit code {result.returncode}, expected {case['exit']}")
+        if "max_seconds" in case and elapsed > case["max_seconds"]:
+            problems.append(f"took {elapsed:.1f} s, more than {case['max_seconds']} s")
+        if problems and result.stderr:
+            problems.append("stderr: " + show(result.stderr[-2000:]))
+        if not problems:
+            check_xml(case, output)
+            check_after(case, root, env, sapsim, free)
+            if sapsim is not None:
+                check_log(case, sapsim, env, free)
+        if problems:
+            raise CaseFailure("\n  ".join(problems))
+    finally:
+        if sapsim is not None:
+            sapsim.stop()
+        remove_created(created)
+
+
+def check_after(case, root, env, sapsim, free):
+    after = case.get("after", {})
+    for relative in after.get("exists", []):
+        if not os.path.exists(os.path.join(root, *relative.split("/"))):
+            raise CaseFailure(f"{relative} should exist")
+    for relative in after.get("absent", []):
+        if os.path.exists(os.path.join(root, *relative.split("/"))):
+            raise CaseFailure(f"{relative} should not exist")
+    for relative, content in after.get("equals", {}).items():
+        path = os.path.join(root, *relative.split("/"))
+        if not os.path.exists(path):
+            raise CaseFailure(f"{relative} should exist")
+        with open(path, "rb") as f:
+            actual = f.read()
+        wanted = expand(content, env, sapsim, free).encode("latin-1")
+        if actual != wanted:
+            raise CaseFailure(f"{relative}\n    expected: {show(wanted)}\n    actual:   {show(actual)}")
+
+
+def check_log(case, sapsim, env, free):
+    wanted = case.get("sapsim_log", {})
+    log = sapsim.log()
+    for text in wanted.get("contains", []):
+        if expand(text, env, sapsim, free) not in log:
+            raise CaseFailure(f"sapsim log lacks {text!r}:\n{log}")
+    for text in wanted.get("absent", []):
+        if expand(text, env, sapsim, free) in log:
+            raise CaseFailure(f"sapsim log holds {text!r}:\n{log}")
+
+
+def load_cases(folder, pattern):
+    cases = []
+    for file_name in sorted(os.listdir(folder)):
+        if not file_name.endswith(".json"):
+            continue
+        with open(os.path.join(folder, file_name), encoding="utf-8") as f:
+            data = json.load(f)
+        defaults = data.get("defaults", {})
+        for case in data["cases"]:
+            merged = dict(defaults)
+            merged.update(case)
+            merged["files"] = dict(defaults.get("files", {}), **case.get("files", {}))
+            merged["name"] = file_name[:-5] + "/" + case["name"]
+            if pattern and pattern not in merged["name"]:
+                continue
+            cases.append(merged)
+    names = [c["name"] for c in cases]
+    duplicates = {n for n in names if names.count(n) > 1}
+    if duplicates:
+        sys.exit(f"duplicate case names: {sorted(duplicates)}")
+    return cases
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--target", choices=["native", "wine"], required=True)
+    parser.add_argument("--bin", required=True, help="bin folder of the build under test")
+    parser.add_argument("--native-bin", help="bin folder with sapsim and quillmark-profile")
+    parser.add_argument("--cases", default=os.path.join(HERE, "cases"))
+    parser.add_argument("-k", dest="pattern", help="run only cases whose name holds this")
+    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
+    args = parser.parse_args()
+
+    cases = [c for c in load_cases(args.cases, args.pattern)
+             if args.target in c.get("targets", ["native", "wine"])
+             and not (args.target == "native" and c.get("drive_files"))]
+    env = Environment(args)
+    failures = []
+    lock = threading.Lock()
+
+    def attempt(case):
+        try:
+            run_case(env, case)
+            message = None
+        except CaseFailure as failure:
+            message = str(failure)
+        except Exception as error:  # a broken fixture is a failure too
+            message = f"{type(error).__name__}: {error}"
+        with lock:
+            if message is None:
+                print(f"ok   {case['name']} [{args.target}]")
+            else:
+                failures.append(case["name"])
+                print(f"FAIL {case['name']} [{args.target}]\n  {message}")
+            sys.stdout.flush()
+
+    # Files at the drive root are seen by every run in the prefix: those cases run alone,
+    # after the others, one at a time.
+    shared = [c for c in cases if not c.get("drive_files")]
+    alone = [c for c in cases if c.get("drive_files")]
+    try:
+        with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
+            list(pool.map(attempt, shared))
+        for case in alone:
+            attempt(case)
+    finally:
+        env.close()
+    passed = len(cases) - len(failures)
+    print(f"{passed} passed, {len(failures)} failed")
+    return 1 if failures or not cases else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
