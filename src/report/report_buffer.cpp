@@ -49,7 +49,8 @@ void WriteErrorDocument(std::string_view text) {
 }
 
 bool IsXmlMode() {
-  return Params.OutputMode == "EXEXML" || Params.OutputMode == "Vindrel" || Params.OutputMode == "Wexmoor";
+  return Params.OutputMode == "EXEXML" || Params.OutputMode == "Vindrel" ||
+         Params.OutputMode == "Wexmoor";
 }
 
 void StartDocument() {
@@ -62,7 +63,8 @@ void OpenText() { AppendReport(IsXmlMode() ? "\n<Text>" : "\n# "); }
 void CloseText() {
   if (IsXmlMode()) {
     AppendReport("</Text>\n");
-  } else if (Params.OutputMode == "Brennik" && Params.ParameterString.find("CH=") != std::string::npos) {
+  } else if (Params.OutputMode == "Brennik" &&
+             Params.ParameterString.find("CH=") != std::string::npos) {
     // With a channel selected the frontend reads one bare value: no message.
     ClearReportBuffer();
   }

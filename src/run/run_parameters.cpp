@@ -121,10 +121,10 @@ void ResolveRunParameters(int argc, const char* const* argv) {
 }
 
 std::string DisplayParameters(std::string_view as_typed) {
-  std::string text(as_typed.substr(0, as_typed.find('#')));
+  std::string_view text = as_typed.substr(0, as_typed.find('#'));
   text = text.substr(0, text.find('@'));
-  if (text == "(Parameters " || text == "(No ") text.clear();
-  return text.empty() ? "(No Parameters)" : text;
+  if (text == "(Parameters " || text == "(No ") text = {};
+  return text.empty() ? "(No Parameters)" : std::string(text);
 }
 
 }  // namespace quillmark

@@ -31,8 +31,10 @@ struct ModeCase {
 TEST_F(ChannelWriterTest, FirstChannelInEveryMode) {
   const std::vector<ModeCase> cases = {
       {"EXEXML", "", "", "\n<Result><Channel>TblSpc_Online</Channel>\n<Value>7</Value></Result>\n"},
-      {"Vindrel", "", "", "\n<Result><Channel>TblSpc_Online</Channel>\n<Value>7</Value></Result>\n"},
-      {"Wexmoor", "", "", "\n<Result><Channel>TblSpc_Online</Channel>\n<Value>7</Value></Result>\n"},
+      {"Vindrel", "", "",
+       "\n<Result><Channel>TblSpc_Online</Channel>\n<Value>7</Value></Result>\n"},
+      {"Wexmoor", "", "",
+       "\n<Result><Channel>TblSpc_Online</Channel>\n<Value>7</Value></Result>\n"},
       {"EXEXML", "", "PerCent",
        "\n<Result><Channel>TblSpc_Online</Channel>\n<Unit>Custom</Unit>\n<CustomUnit>PerCent"
        "</CustomUnit>\n<Value>7</Value></Result>\n"},
@@ -100,7 +102,7 @@ TEST(SelectedChannelTest, ReadsUpToThreeCharactersEndingAtComma) {
     int channel;
   };
   const std::vector<Case> cases = {
-      {"CH=12345", 123}, {"CH=2,", 2},   {"CH=2,X", 2},    {"CH=", 0},   {"CH=X", 0},
+      {"CH=12345", 123}, {"CH=2,", 2},  {"CH=2,X", 2},      {"CH=", 0},      {"CH=X", 0},
       {"CH= 7", 7},      {"CH=-1", -1}, {"A CH=3 CH=4", 3}, {"SEARCH=9", 9}, {"CH=1X2", 1},
   };
   for (const Case& c : cases) EXPECT_EQ(SelectedChannel(c.parameters), c.channel) << c.parameters;

@@ -1,13 +1,12 @@
 #include "run/run_parameters.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "run/run_state.h"
 
@@ -27,9 +26,9 @@ TEST(RunParametersTest, ExtensionLooksAtTheFourthCharacterFromTheEnd) {
     const char* profile_name;
   };
   const std::vector<Case> cases = {
-      {"PRD", "PRD.P00"},         {"PRD.P01", "PRD.P01"},   {"PRD.TXT", "PRD.TXT"},
-      {"PRD.P1", "PRD.P1.P00"},   {"PRD.X", "PRD.X.P00"},   {"", ".P00"},
-      {"A", "A.P00"},             {".abc", ".abc"},          {"abc", "abc.P00"},
+      {"PRD", "PRD.P00"},       {"PRD.P01", "PRD.P01"}, {"PRD.TXT", "PRD.TXT"},
+      {"PRD.P1", "PRD.P1.P00"}, {"PRD.X", "PRD.X.P00"}, {"", ".P00"},
+      {"A", "A.P00"},           {".abc", ".abc"},       {"abc", "abc.P00"},
   };
   for (const Case& c : cases) {
     Parse({c.argument});
@@ -150,7 +149,8 @@ TEST(DisplayParametersTest, CutAtMarkers) {
 
 TEST(InstalledFrontendTest, TheLaterFrontendWins) {
   namespace fs = std::filesystem;
-  const fs::path folder = fs::temp_directory_path() / ("quillmark-frontend-" + std::to_string(::getpid()));
+  const fs::path folder =
+      fs::temp_directory_path() / ("quillmark-frontend-" + std::to_string(::getpid()));
   fs::create_directories(folder);
   const std::string directory = folder.string() + "/";
   auto touch = [&](const char* name) { std::fclose(std::fopen((folder / name).c_str(), "w")); };
