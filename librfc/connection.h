@@ -1,0 +1,55 @@
+// Connections to the SAP system: where the partner is, the logon that
+// opens a connection, and the handles that name them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "rfc/rfc_library.h"
+#include "wire/socket.h"
+
+namespace librfc {
+
+// What a logon sends, and where to. Texts that the caller left out (null)
+// are empty here and travel as "no value".
+struct LogonRequest {
+  std::string destination;
+  std::string client;
+  std::string user;  // as the caller padded it
+  std::string password;
+  std::string language;
+  int mode = RFC_MODE_R3ONLY;
+  std::optional<int> sysnr;  // mode 0 only
+  std::string hostname;
+  std::string gateway_host;
+  std::string gateway_service;
+};
+
+struct Connection {
+  wire::SocketHandle socket = wire::kNoSocket;
+  std::string destination;
+  std::string pending_function;  // sent by RfcCall, not yet received
+};
+
+// The partner's port: the gateway service when it is a number, 3300 + NN
+// for "sapgwNN", else 3300 + the system number. No value, and why in
+// error, when none of these gives a port.
+std::optional<std::uint16_t> PartnerPort(const LogonRequest& request, std::string& error);
+
+// Connects and signs on; the null handle after a failure, which is
+// reported under the operation's name.
+RFC_HANDLE OpenConnection(const char* operation, const LogonRequest& request);
+
+// The open connection of a handle, or null.
+Connection* FindConnection(RFC_HANDLE handle);
+
+// Closes the socket of a connection that can no longer be trusted (its
+// partner left, was too slow or sent what cannot be read); the handle
+// stays until RfcClose, and every further call on it fails.
+void BreakConnection(Connection& connection);
+
+// The destination as trace headers show it: "-" when there is none.
+std::string TraceDestination(const std::string& destination);
+
+}  // namespace librfc

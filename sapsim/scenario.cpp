@@ -1,0 +1,235 @@
+#include "sapsim/scenario.h"
+
+#include <algorithm>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "wire/message.h"
+
+namespace sapsim {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr unsigned kMaxCpuRows = 1000;
+constexpr int kMaxDelayMs = 600000;
+
+// Thrown with the place and the defect; caught once, in LoadScenario.
+struct ScenarioError {
+  std::string message;
+};
+
+[[noreturn]] void Fail(const std::string& where, const std::string& problem) {
+  throw ScenarioError{where + ": " + problem};
+}
+
+const Json& ObjectAt(const Json& value, const std::string& where) {
+  if (!value.is_object()) Fail(where, "must be an object");
+  return value;
+}
+
+void CheckKeys(const Json& object, const std::string& where, const std::set<std::string>& known) {
+  for (const auto& [key, unused] : object.items()) {
+    if (known.count(key) == 0) Fail(where, "unknown key \"" + key + "\"");
+  }
+}
+
+std::string TextAt(const Json& object, const std::string& key, const std::string& where,
+                   std::size_t limit, bool may_be_empty = true) {
+  const std::string place = where + "." + key;
+  if (!object.contains(key)) Fail(place, "is missing");
+  if (!object[key].is_string()) Fail(place, "must be a string");
+  const std::string text = object[key].get<std::string>();
+  if (text.size() > limit) Fail(place, "longer than " + std::to_string(limit) + " characters");
+  if (!may_be_empty && text.empty()) Fail(place, "must not be empty");
+  return text;
+}
+
+long long NumberAt(const Json& value, const std::string& where, long long low, long long high) {
+  if (!value.is_number_integer()) Fail(where, "must be a whole number");
+  const long long number = value.get<long long>();
+  if (number < low || number > high) {
+    Fail(where, "must lie from " + std::to_string(low) + " to " + std::to_string(high));
+  }
+  return number;
+}
+
+bool TrueAt(const Json& value, const std::string& where) {
+  if (!value.is_boolean() || !value.get<bool>()) Fail(where, "must be true");
+  return true;
+}
+
+Logon ReadLogon(const Json& value, const std::string& where) {
+  const Json& object = ObjectAt(value, where);
+  CheckKeys(object, where, {"client", "user", "password", "refuse", "hang"});
+  Logon logon;
+  if (object.contains("refuse")) {
+    logon.refuse = TextAt(object, "refuse", where, wire::kMaxMessageTextBytes);
+  }
+  if (object.contains("hang")) logon.hang = TrueAt(object["hang"], where + ".hang");
+  // A system that accepts logons checks all three; no logon goes unchecked.
+  if (!logon.refuse && !logon.hang) {
+    logon.client = TextAt(object, "client", where, 3, false);
+    logon.user = TextAt(object, "user", where, 64, false);
+    logon.password = TextAt(object, "password", where, 64, false);
+  }
+  return logon;
+}
+
+Fault ReadFault(const Json& value, const std::string& where) {
+  const Json& object = ObjectAt(value, where);
+  if (object.size() != 1) Fail(where, "must hold exactly one fault");
+  const auto& [kind, setting] = *object.items().begin();
+  const std::string place = where + "." + kind;
+  Fault fault;
+  if (kind == "exception" || kind == "system_failure") {
+    fault.kind = kind == "exception" ? Fault::Kind::kException : Fault::Kind::kSystemFailure;
+    fault.text = TextAt(object, kind, where, wire::kMaxNameBytes, false);
+  } else if (kind == "failure") {
+    fault.kind = Fault::Kind::kFailure;
+    fault.text = TextAt(object, kind, where, wire::kMaxMessageTextBytes, false);
+  } else if (kind == "drop") {
+    const std::string when = TextAt(object, kind, where, 32);
+    if (when != "before_answer" && when != "mid_answer") {
+      Fail(place, "must be \"before_answer\" or \"mid_answer\"");
+    }
+    fault.kind =
+        when == "before_answer" ? Fault::Kind::kDropBeforeAnswer : Fault::Kind::kDropMidAnswer;
+  } else if (kind == "delay_ms") {
+    fault.kind = Fault::Kind::kDelay;
+    fault.delay_ms = static_cast<int>(NumberAt(setting, place, 0, kMaxDelayMs));
+  } else if (kind == "hang") {
+    fault.kind = Fault::Kind::kHang;
+    TrueAt(setting, place);
+  } else if (kind == "malformed") {
+    fault.kind = Fault::Kind::kMalformed;
+    TrueAt(setting, place);
+  } else {
+    Fail(where, "unknown fault \"" + kind + "\"");
+  }
+  return fault;
+}
+
+void ReadTablespaces(const Json& object, const std::string& where, System& system) {
+  if (object.contains("tablespaces")) {
+    const Json& list = object["tablespaces"];
+    const std::string place = where + ".tablespaces";
+    if (!list.is_array()) Fail(place, "must be an array");
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const std::string item = place + "[" + std::to_string(i) + "]";
+      const Json& entry = ObjectAt(list[i], item);
+      CheckKeys(entry, item, {"name", "status"});
+      system.tablespaces.push_back(
+          {TextAt(entry, "name", item, 30, false), TextAt(entry, "status", item, 64)});
+    }
+  }
+  std::size_t total = system.tablespaces.size();
+  if (object.contains("generate_tablespaces")) {
+    const std::string place = where + ".generate_tablespaces";
+    const Json& counts = ObjectAt(object["generate_tablespaces"], place);
+    for (const auto& [status, count] : counts.items()) {
+      if (status.size() > 64) Fail(place, "a status longer than 64 characters");
+      const auto number = static_cast<unsigned>(
+          NumberAt(count, place + "." + status, 0, static_cast<long long>(wire::kMaxRows)));
+      system.generated_tablespaces.emplace_back(status, number);
+      total += number;
+    }
+  }
+  if (total > wire::kMaxRows) {
+    Fail(where, "more than " + std::to_string(wire::kMaxRows) + " tablespaces in all");
+  }
+}
+
+System ReadSystem(const Json& value, const std::string& where) {
+  const Json& object = ObjectAt(value, where);
+  CheckKeys(object, where,
+            {"name", "port", "logon", "system_info", "tablespaces", "generate_tablespaces",
+             "cpu_rows", "faults"});
+  System system;
+  system.name = TextAt(object, "name", where, 32, false);
+  if (system.name.find_first_of(" \t\r\n") != std::string::npos) {
+    Fail(where + ".name", "must not hold blanks");
+  }
+  if (object.contains("port")) {
+    system.port = static_cast<std::uint16_t>(NumberAt(object["port"], where + ".port", 0, 65535));
+  }
+  if (!object.contains("logon")) Fail(where + ".logon", "is missing");
+  system.logon = ReadLogon(object["logon"], where + ".logon");
+  if (object.contains("system_info")) {
+    const std::string place = where + ".system_info";
+    const Json& info = ObjectAt(object["system_info"], place);
+    const std::vector<std::string>& fields = SystemInfoFields();
+    for (const auto& [field, unused] : info.items()) {
+      if (std::find(fields.begin(), fields.end(), field) == fields.end()) {
+        Fail(place, "unknown field \"" + field + "\"");
+      }
+      system.system_info[field] = TextAt(info, field, place, 256);
+    }
+  }
+  ReadTablespaces(object, where, system);
+  if (object.contains("cpu_rows")) {
+    system.cpu_rows =
+        static_cast<unsigned>(NumberAt(object["cpu_rows"], where + ".cpu_rows", 0, kMaxCpuRows));
+  }
+  if (object.contains("faults")) {
+    const std::string place = where + ".faults";
+    for (const auto& [function, fault] : ObjectAt(object["faults"], place).items()) {
+      if (function.empty() || function.size() > wire::kMaxNameBytes) {
+        Fail(place, "a function module name must have 1 to 64 characters");
+      }
+      system.faults[function] = ReadFault(fault, place + "." + function);
+    }
+  }
+  return system;
+}
+
+Scenario ReadScenario(const Json& document) {
+  const Json& object = ObjectAt(document, "scenario");
+  CheckKeys(object, "scenario", {"systems"});
+  if (!object.contains("systems") || !object["systems"].is_array() || object["systems"].empty()) {
+    Fail("scenario.systems", "must be an array of at least one system");
+  }
+  Scenario scenario;
+  std::set<std::string> names;
+  std::set<std::uint16_t> ports;
+  for (std::size_t i = 0; i < object["systems"].size(); ++i) {
+    const std::string where = "systems[" + std::to_string(i) + "]";
+    System system = ReadSystem(object["systems"][i], where);
+    if (!names.insert(system.name).second) Fail(where + ".name", "is not unique");
+    if (system.port != 0 && !ports.insert(system.port).second) {
+      Fail(where + ".port", "is not unique");
+    }
+    scenario.systems.push_back(std::move(system));
+  }
+  return scenario;
+}
+
+}  // namespace
+
+const std::vector<std::string>& SystemInfoFields() {
+  static const std::vector<std::string> fields = {
+      "RFCPROTO", "RFCCHARTYP", "RFCINTTYP", "RFCFLOTYP", "RFCDEST",   "RFCHOST",
+      "RFCSYSID", "RFCDATABS",  "RFCDBHOST", "RFCDBSYS",  "RFCSAPRL",  "RFCMACH",
+      "RFCOPSYS", "RFCTZONE",   "RFCDAYST",  "RFCIPADDR", "RFCKERNRL", "RFCSI_RESV"};
+  return fields;
+}
+
+std::optional<Scenario> LoadScenario(const std::string& path, std::string& error) {
+  std::ifstream file(path);
+  if (!file) {
+    error = "cannot read scenario " + path;
+    return std::nullopt;
+  }
+  try {
+    return ReadScenario(Json::parse(file));
+  } catch (const Json::parse_error& parse_error) {
+    error = "scenario " + path + " is not JSON: " + parse_error.what();
+  } catch (const ScenarioError& scenario_error) {
+    error = "scenario " + path + ": " + scenario_error.message;
+  }
+  return std::nullopt;
+}
+
+}  // namespace sapsim

@@ -1,0 +1,65 @@
+// A scenario: the systems that sapsim serves, what each answers and which
+// faults it injects.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace sapsim {
+
+struct Fault {
+  enum class Kind {
+    kException,         // the call raises an exception by name
+    kSystemFailure,     // the call ends in a system failure by name
+    kFailure,           // the call fails with a message
+    kDropBeforeAnswer,  // the connection closes instead of answering
+    kDropMidAnswer,     // the connection closes half way through the answer
+    kDelay,             // the answer comes after delay_ms
+    kHang,              // no answer, ever
+    kMalformed,         // an answer that cannot be decoded
+  };
+  Kind kind = Kind::kException;
+  std::string text;  // exception or failure name, failure message
+  int delay_ms = 0;
+};
+
+struct Logon {
+  std::string client;
+  std::string user;
+  std::string password;
+  std::optional<std::string> refuse;  // refuses every logon with this reason
+  bool hang = false;                  // accepts the connection, never answers the logon
+};
+
+struct Tablespace {
+  std::string name;
+  std::string status;  // exactly as the scenario writes it
+};
+
+struct System {
+  std::string name;
+  std::uint16_t port = 0;  // 0: a free one
+  Logon logon;
+  std::map<std::string, std::string> system_info;  // RFCSI field -> value
+  std::vector<Tablespace> tablespaces;
+  std::vector<std::pair<std::string, unsigned>> generated_tablespaces;  // status, count
+  unsigned cpu_rows = 2;
+  std::map<std::string, Fault> faults;  // function module -> fault
+};
+
+struct Scenario {
+  std::vector<System> systems;
+};
+
+// Reads and checks a scenario file; no value, and a message naming the
+// place of the first defect in error, when it is not a valid scenario.
+std::optional<Scenario> LoadScenario(const std::string& path, std::string& error);
+
+// The fields of the RFCSI record that RFC_SYSTEM_INFO returns, in order.
+const std::vector<std::string>& SystemInfoFields();
+
+}  // namespace sapsim

@@ -1,0 +1,68 @@
+// Serving the systems of a scenario: one loopback listener per system, one
+// thread per connection, all of them ended by one stop signal.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sapsim/request_log.h"
+#include "sapsim/scenario.h"
+#include "wire/socket.h"
+
+namespace sapsim {
+
+// A pipe that every wait of the server also watches: once signalled, all
+// waits end and every thread winds down.
+class StopSignal {
+ public:
+  StopSignal();
+  ~StopSignal();
+  void Signal();
+  int fd() const { return read_fd_; }
+  // Sleeps for milliseconds; false when the stop came first.
+  bool Sleep(int milliseconds) const;
+
+ private:
+  int read_fd_ = -1;
+  int write_fd_ = -1;
+};
+
+struct ListeningSystem {
+  const System* system = nullptr;
+  wire::SocketHandle listener = wire::kNoSocket;
+  std::uint16_t port = 0;
+};
+
+class Server {
+ public:
+  explicit Server(RequestLog& log) : log_(log) {}
+
+  // Binds every system's listener; false and why in error when one fails.
+  bool Listen(const Scenario& scenario, std::string& error);
+  const std::vector<ListeningSystem>& systems() const { return systems_; }
+
+  // Accepts and serves until Stop.
+  void Start();
+  // Ends all waits; true when every connection ended within the grace time.
+  bool Stop();
+
+ private:
+  void AcceptLoop(const ListeningSystem& system);
+  void Serve(const System& system, wire::SocketHandle socket);
+  void ServeCalls(const System& system, wire::SocketHandle socket);
+  void WaitForClose(wire::SocketHandle socket);
+
+  RequestLog& log_;
+  StopSignal stop_;
+  std::vector<ListeningSystem> systems_;
+  std::vector<std::thread> acceptors_;
+  std::mutex mutex_;
+  std::condition_variable all_done_;
+  int active_connections_ = 0;
+};
+
+}  // namespace sapsim

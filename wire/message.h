@@ -1,0 +1,91 @@
+// The messages that librfc32 and sapsim exchange, and their binary encoding.
+// Values travel by field name in a canonical form (text, integer, decimal
+// text, record), so neither side needs the other's memory layout.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wire {
+
+// Hard limits. A decoder refuses anything beyond them, so no peer can make
+// the other side allocate without bound; an encoder refuses them too, so
+// neither side ever sends what the other would refuse.
+inline constexpr std::size_t kMaxFrameBytes = 16u * 1024u * 1024u;
+inline constexpr std::size_t kMaxNameBytes = 64;  // field, table, function, exception names
+inline constexpr std::size_t kMaxMessageTextBytes = 1024;  // refusal reason, failure message
+inline constexpr std::size_t kMaxValueTextBytes = 65536;
+inline constexpr std::size_t kMaxDecimalBytes = 40;
+inline constexpr std::size_t kMaxFields = 256;  // per message, per record, columns per table
+inline constexpr std::size_t kMaxTables = 16;
+inline constexpr std::size_t kMaxRows = 50000;
+// Values in one message, counting record fields and table cells: what keeps
+// the decoded form of a frame within a few tens of megabytes.
+inline constexpr std::size_t kMaxValues = 1000000;
+
+enum class MessageKind : std::uint8_t {
+  kLogon = 1,          // client: logon fields
+  kLogonAccepted = 2,  // server
+  kLogonRefused = 3,   // server: text = reason
+  kCall = 4,           // client: name = function module, fields = exporting, tables
+  kAnswer = 5,         // server: name = function module, fields = importing, tables
+  kException = 6,      // server: name = exception
+  kSystemFailure = 7,  // server: name = failure name, text = optional detail
+  kFailure = 8,        // server: text = failure message
+};
+
+struct Field;
+
+struct Value {
+  enum class Kind : std::uint8_t { kNone = 0, kText = 1, kInteger = 2, kDecimal = 3, kRecord = 4 };
+  Kind kind = Kind::kNone;
+  std::string text;           // kText: the characters as they are; kDecimal: -?digits[.digits]
+  std::int64_t integer = 0;   // kInteger
+  std::vector<Field> fields;  // kRecord: named values, none of them a record
+
+  static Value Text(std::string_view text);
+  static Value Integer(std::int64_t integer);
+  static Value Decimal(std::string_view text);
+  static Value Record(std::vector<Field> fields);
+};
+
+struct Field {
+  std::string name;
+  Value value;
+};
+
+// A table travels as its column names once and then one value per column
+// and row; a row value is never a record.
+struct Table {
+  std::string name;
+  std::vector<std::string> columns;
+  std::vector<std::vector<Value>> rows;
+};
+
+struct Message {
+  MessageKind kind = MessageKind::kFailure;
+  std::string name;
+  std::string text;
+  std::vector<Field> fields;
+  std::vector<Table> tables;
+};
+
+// The field of that name, or null.
+const Value* FindField(const std::vector<Field>& fields, std::string_view name);
+
+// A decimal text as the wire carries it: an optional "-", digits, and
+// optionally "." and more digits.
+bool IsDecimalText(std::string_view text);
+
+// Encodes a message; false (and a reason in error) when it breaks a limit.
+bool EncodeMessage(const Message& message, std::string& payload, std::string& error);
+
+// Decodes a whole payload; false (and a short, fixed reason in error) when
+// it is truncated, breaks a limit, holds an unknown kind or tag, or has
+// bytes left over.
+bool DecodeMessage(std::string_view payload, Message& message, std::string& error);
+
+}  // namespace wire
