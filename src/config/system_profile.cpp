@@ -1,10 +1,69 @@
 #include "config/system_profile.h"
 
+#include <optional>
+
+#include "platform/files.h"
+#include "run/run_driver.h"
+#include "run/run_state.h"
+
 namespace quillmark {
 
-// Placeholder until the profile reader lands.
-void ReadSystemProfile(std::FILE* stream, const std::string&) {
-  if (stream != nullptr) std::fclose(stream);
+namespace {
+
+ProfileDefect PasswordDefect(PasswordStatus status) {
+  return status == PasswordStatus::WrongCheckDigit ? ProfileDefect::WrongPassword
+                                                   : ProfileDefect::InvalidPassword;
+}
+
+}  // namespace
+
+const PasswordTableBytes& RunPasswordTable() {
+  static std::optional<PasswordTableSetting> setting;
+  if (!setting) setting = ReadPasswordTableSetting();
+  // Refused rather than replaced by the built-in table: with a wrong table
+  // every password would come out wrong, or worse, differently right.
+  if (!setting->valid) FailRun(PasswordTableSettingText);
+  return setting->table;
+}
+
+ProfileDefect ReadProfileLines(std::FILE* stream, std::size_t line_room,
+                               bool stop_at_password_defect) {
+  ProfileDefect password_defect = ProfileDefect::None;
+  std::string line;
+  while (ReadLinePiece(stream, line_room, line)) {
+    const ProfileField* field = FindProfileKey(line);
+    if (field == nullptr) continue;
+    std::string value = ProfileValue(line);
+    if (field == &PasswordField() && !value.empty()) {
+      // The password is turned into clear text as its line is read.
+      UnscrambledPassword unscrambled = UnscramblePassword(value, RunPasswordTable());
+      if (unscrambled.status != PasswordStatus::Valid) {
+        SystemProfile.Password.clear();
+        password_defect = PasswordDefect(unscrambled.status);
+        if (stop_at_password_defect) break;
+        continue;
+      }
+      value = std::move(unscrambled.password);
+    }
+    StoreProfileValue(*field, value, SystemProfile);
+  }
+  std::fclose(stream);
+  if (password_defect != ProfileDefect::None) return password_defect;
+  return FirstProfileDefect(SystemProfile);
+}
+
+void ReadSystemProfile(std::FILE* stream, const std::string& profile_name) {
+  // The run parameters end the run before a profile that did not open
+  // reaches the reader; should one slip through, it is a missing profile.
+  if (stream == nullptr) FailRun("Error 1002: Profile " + profile_name + " is missing...");
+  const ProfileDefect defect = ReadProfileLines(stream, SingleSystemProfileLineRoom, true);
+  if (defect != ProfileDefect::None) FailRun(ProfileDefectText(defect, profile_name));
+}
+
+ProfileResult ReadSystemProfile(std::FILE* stream) {
+  if (stream == nullptr) return ProfileResult::SystemFailed;
+  const ProfileDefect defect = ReadProfileLines(stream, MultiSystemProfileLineRoom, false);
+  return defect == ProfileDefect::None ? ProfileResult::Valid : ProfileResult::SystemFailed;
 }
 
 }  // namespace quillmark

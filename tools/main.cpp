@@ -1,0 +1,15 @@
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tools/profile_tool.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  // A fresh draw each time, so that one password looks different in each profile.
+  std::random_device entropy;
+  const int code = quillmark::RunProfileTool(args, stdin, stdout, stderr, entropy());
+  std::fflush(stdout);
+  return code;
+}

@@ -1,0 +1,365 @@
+#include "tools/profile_tool.h"
+
+#include <array>
+#include <map>
+
+#include "config/profile_format.h"
+#include "platform/files.h"
+#include "tools/password_scrambler.h"
+#include "tools/secret_input.h"
+
+namespace quillmark {
+
+namespace {
+
+constexpr const char* ToolName = "quillmark-profile";
+
+constexpr const char* MainUsage =
+    "Usage: quillmark-profile COMMAND [OPTIONS]\n"
+    "\n"
+    "Writes and checks the system profiles of the Quillmark sensor.\n"
+    "\n"
+    "Commands:\n"
+    "  scramble     read a password from standard input and print its stored field\n"
+    "  new          print a whole profile; the password is read from standard input\n"
+    "  check FILE   say whether a profile is valid, and which fields are not\n"
+    "\n"
+    "\"quillmark-profile COMMAND --help\" describes a command.\n"
+    "The password table is read from QUILLMARK_PASSWORD_TABLE (64 hex digits) when it is set.\n"
+    "Exit codes: 0 done, 1 refused or invalid, 2 wrong use.\n";
+
+constexpr const char* ScrambleUsage =
+    "Usage: quillmark-profile scramble < PASSWORD-FILE\n"
+    "\n"
+    "Reads one password line from standard input (never from the command line; on a\n"
+    "terminal it is not shown) and prints the 24-character field that a profile's\n"
+    "\"Password...:\" line holds. The password has 1 to 20 characters.\n";
+
+constexpr const char* NewUsage =
+    "Usage: quillmark-profile new --extcompany X --destination D --client C --user U\n"
+    "         --language L --mode M --hostname H --sysnr N --gwhost G --gwservice S\n"
+    "         < PASSWORD-FILE\n"
+    "\n"
+    "Prints a whole system profile on standard output. The password is read from\n"
+    "standard input and stored scrambled. Every option is required; each value has at\n"
+    "most 60 characters and at least the length the sensor requires (extcompany 2,\n"
+    "destination 3, client 3, user 2, password 2, language 1, mode 3, hostname 2,\n"
+    "sysnr 2, gwhost 2, gwservice 2).\n";
+
+constexpr const char* CheckUsage =
+    "Usage: quillmark-profile check FILE\n"
+    "\n"
+    "Reads the profile FILE as the sensor does and names each field that fails, and\n"
+    "why. Exit code 0 when the profile is valid, 1 when it is not.\n";
+
+// The clear password is never written anywhere, and no message quotes it.
+void Message(std::FILE* err, const std::string& text) {
+  std::fprintf(err, "%s: %s\n", ToolName, text.c_str());
+}
+
+int UsageError(std::FILE* err, const std::string& text, const char* command) {
+  Message(err, text);
+  std::fprintf(err, "Run \"%s%s%s --help\" for its use.\n", ToolName, command[0] ? " " : "",
+               command);
+  return ToolUsageError;
+}
+
+bool IsHelp(const std::vector<std::string>& args) {
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--help" || args[i] == "-h") return true;
+  }
+  return false;
+}
+
+bool LoadTable(std::FILE* err, PasswordTableBytes& table) {
+  const PasswordTableSetting setting = ReadPasswordTableSetting();
+  if (!setting.valid) {
+    Message(err, std::string(PasswordTableVariable) +
+                     " is set, but not to 64 hexadecimal digits: refused");
+    return false;
+  }
+  table = setting.table;
+  return true;
+}
+
+// Reads the password and scrambles it; false with a message when it cannot
+// be stored.
+bool ReadAndScramble(std::FILE* in, std::FILE* err, const PasswordTableBytes& table,
+                     std::uint32_t seed, std::size_t minimum, std::string& field) {
+  std::string password;
+  const SecretLine line = ReadSecretLine(in, PasswordMaximum, password);
+  if (line == SecretLine::NoInput) {
+    Message(err, "no password on standard input");
+    return false;
+  }
+  if (line == SecretLine::Overlong) {
+    Message(err, "the password has more than 20 characters: it cannot be stored");
+    return false;
+  }
+  if (!password.empty() && password.size() < minimum) {
+    Message(err, "the password has fewer than " + std::to_string(minimum) +
+                     " characters: the sensor refuses it");
+    return false;
+  }
+  const ScrambledPassword scrambled = ScramblePassword(password, table, seed);
+  switch (scrambled.status) {
+    case ScrambleStatus::Stored:
+      field = scrambled.field;
+      return true;
+    case ScrambleStatus::Empty:
+      Message(err, "the password is empty");
+      return false;
+    case ScrambleStatus::TooLong:
+      Message(err, "the password has more than 20 characters: it cannot be stored");
+      return false;
+    case ScrambleStatus::CharacterNotStorable:
+      Message(err, "character " + std::to_string(scrambled.position) +
+                       " of the password cannot be stored (printable ASCII characters can)");
+      return false;
+    case ScrambleStatus::NoOffsetFits:
+      Message(err,
+              "no table offset carries all characters of this password into printable ones: "
+              "choose another password");
+      return false;
+  }
+  return false;
+}
+
+int RunScramble(const std::vector<std::string>& args, std::FILE* in, std::FILE* out, std::FILE* err,
+                std::uint32_t seed) {
+  if (IsHelp(args)) {
+    std::fputs(ScrambleUsage, out);
+    return ToolSuccess;
+  }
+  if (args.size() > 1) {
+    return UsageError(err, "scramble takes no arguments; the password comes on standard input",
+                      "scramble");
+  }
+  PasswordTableBytes table{};
+  if (!LoadTable(err, table)) return ToolFailure;
+  std::string field;
+  if (!ReadAndScramble(in, err, table, seed, 1, field)) return ToolFailure;
+  std::fprintf(out, "%s\n", field.c_str());
+  return ToolSuccess;
+}
+
+// Why a value cannot stand in a profile, or empty when it can.
+std::string ValueFault(const ProfileField& field, const std::string& value) {
+  for (const char c : value) {
+    const unsigned char code = static_cast<unsigned char>(c);
+    if (code < 0x20 || code == 0x7F) return "holds a control character";
+  }
+  if (value.size() > ProfileValueWidth) return "has more than 60 characters";
+  if (value.size() < field.minimum) {
+    return "has fewer than " + std::to_string(field.minimum) + " characters";
+  }
+  return "";
+}
+
+std::string OptionName(const ProfileField& field) {
+  std::string name = "--";
+  for (const char c : std::string_view(field.name)) {
+    name += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  }
+  return name;
+}
+
+const ProfileField* FieldOfOption(std::string_view option) {
+  for (const ProfileField& field : ProfileFields) {
+    if (&field != &PasswordField() && OptionName(field) == option) return &field;
+  }
+  return nullptr;
+}
+
+int RunNew(const std::vector<std::string>& args, std::FILE* in, std::FILE* out, std::FILE* err,
+           std::uint32_t seed) {
+  if (IsHelp(args)) {
+    std::fputs(NewUsage, out);
+    return ToolSuccess;
+  }
+  std::map<const ProfileField*, std::string> values;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    std::string option = args[i];
+    std::string value;
+    bool has_value = false;
+    const std::size_t equals = option.find('=');
+    if (option.rfind("--", 0) == 0 && equals != std::string::npos) {
+      value = option.substr(equals + 1);
+      option.resize(equals);
+      has_value = true;
+    }
+    if (option == "--password") {
+      return UsageError(
+          err, "the password is read from standard input, never from the command line", "new");
+    }
+    const ProfileField* field = FieldOfOption(option);
+    if (field == nullptr) return UsageError(err, "unknown argument " + option, "new");
+    if (!has_value) {
+      if (i + 1 >= args.size()) return UsageError(err, option + " needs a value", "new");
+      value = args[++i];
+    }
+    if (values.count(field) != 0) return UsageError(err, option + " is given twice", "new");
+    values[field] = value;
+  }
+  for (const ProfileField& field : ProfileFields) {
+    if (&field != &PasswordField() && values.count(&field) == 0) {
+      return UsageError(err, OptionName(field) + " is missing", "new");
+    }
+  }
+  for (const ProfileField& field : ProfileFields) {
+    if (&field == &PasswordField()) continue;
+    const std::string fault = ValueFault(field, values[&field]);
+    if (!fault.empty()) {
+      Message(err, OptionName(field) + " " + fault);
+      return ToolFailure;
+    }
+  }
+  PasswordTableBytes table{};
+  if (!LoadTable(err, table)) return ToolFailure;
+  std::string field_text;
+  if (!ReadAndScramble(in, err, table, seed, PasswordField().minimum, field_text)) {
+    return ToolFailure;
+  }
+  std::vector<std::string> texts;
+  for (const ProfileField& field : ProfileFields) {
+    texts.push_back(&field == &PasswordField() ? field_text : values[&field]);
+  }
+  std::fputs(ProfileText(texts).c_str(), out);
+  return ToolSuccess;
+}
+
+std::string BaseName(std::string_view path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+int RunCheck(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+  if (IsHelp(args)) {
+    std::fputs(CheckUsage, out);
+    return ToolSuccess;
+  }
+  if (args.size() != 2) return UsageError(err, "check needs exactly one profile file", "check");
+  PasswordTableBytes table{};
+  if (!LoadTable(err, table)) return ToolFailure;
+  // Read in text mode as the sensor reads it.
+  std::FILE* stream = std::fopen(args[1].c_str(), "r");
+  if (stream == nullptr) {
+    Message(err, "cannot open " + args[1]);
+    return ToolFailure;
+  }
+  const ProfileCheckReport report = CheckProfile(stream, args[1], table);
+  std::fclose(stream);
+  std::fputs(report.text.c_str(), out);
+  return report.valid ? ToolSuccess : ToolFailure;
+}
+
+std::string Characters(std::size_t count) {
+  return std::to_string(count) + (count == 1 ? " character" : " characters");
+}
+
+}  // namespace
+
+std::string ProfileText(const std::vector<std::string>& values) {
+  std::string text;
+  for (std::size_t i = 0; i < ProfileFields.size() && i < values.size(); ++i) {
+    text += ProfileFields[i].key;
+    text += ' ';
+    text += values[i];
+    text += '\n';
+  }
+  return text;
+}
+
+ProfileCheckReport CheckProfile(std::FILE* stream, std::string_view name,
+                                const PasswordTableBytes& table) {
+  const std::string prefix = std::string(name) + ": ";
+  SystemProfileRecord profile;
+  std::array<bool, ProfileFields.size()> seen{};
+  ProfileDefect password_defect = ProfileDefect::None;
+  bool empty_stored_password = false;
+  std::string report;
+  std::string line;
+  std::size_t number = 0;
+  while (ReadLinePiece(stream, SingleSystemProfileLineRoom, line)) {
+    ++number;
+    const ProfileField* field = FindProfileKey(line);
+    if (field == nullptr) continue;
+    seen[static_cast<std::size_t>(field - ProfileFields.data())] = true;
+    std::string value = ProfileValue(line);
+    if (field == &PasswordField()) {
+      empty_stored_password = false;
+      if (!value.empty()) {
+        UnscrambledPassword unscrambled = UnscramblePassword(value, table);
+        std::string fault;
+        if (unscrambled.status == PasswordStatus::Malformed) {
+          fault = value.size() != PasswordFieldLength
+                      ? "the stored field has " + Characters(value.size()) + ", 24 needed"
+                      : "the stored field's first four characters are no scrambled number";
+        } else if (unscrambled.status == PasswordStatus::WrongCheckDigit) {
+          fault = "the check digit does not match (a changed field, or another password table)";
+        }
+        if (!fault.empty()) {
+          report += prefix + "Password: line " + std::to_string(number) + ": " + fault + "\n";
+          // The sensor stops reading at the first such line; later lines still
+          // show here, so that all faults come out at once.
+          if (password_defect == ProfileDefect::None) {
+            password_defect = unscrambled.status == PasswordStatus::Malformed
+                                  ? ProfileDefect::InvalidPassword
+                                  : ProfileDefect::WrongPassword;
+          }
+          profile.Password.clear();
+          continue;
+        }
+        empty_stored_password = unscrambled.password.empty();
+        value = std::move(unscrambled.password);
+      }
+    }
+    StoreProfileValue(*field, value, profile);
+  }
+
+  for (std::size_t i = 0; i < ProfileFields.size(); ++i) {
+    const ProfileField& field = ProfileFields[i];
+    const std::size_t size = (profile.*field.member).size();
+    if (size >= field.minimum) continue;
+    if (&field == &PasswordField() && password_defect != ProfileDefect::None) continue;
+    std::string fault;
+    if (!seen[i]) {
+      fault = std::string("missing (no \"") + field.key + "\" line)";
+    } else if (&field == &PasswordField() && empty_stored_password) {
+      fault = "the stored field holds an empty password";
+    } else if (size == 0) {
+      fault = "empty";
+    } else {
+      fault = Characters(size) + ", at least " + std::to_string(field.minimum) + " needed";
+    }
+    report += prefix + field.name + ": " + fault + "\n";
+  }
+
+  const ProfileDefect defect =
+      password_defect != ProfileDefect::None ? password_defect : FirstProfileDefect(profile);
+  ProfileCheckReport result;
+  result.valid = defect == ProfileDefect::None;
+  if (result.valid) {
+    report += prefix + "valid\n";
+  } else {
+    report += prefix + "the sensor reports \"" + ProfileDefectText(defect, BaseName(name)) + "\"\n";
+  }
+  result.text = report;
+  return result;
+}
+
+int RunProfileTool(const std::vector<std::string>& args, std::FILE* in, std::FILE* out,
+                   std::FILE* err, std::uint32_t seed) {
+  if (args.empty()) return UsageError(err, "a command is needed", "");
+  const std::string& command = args[0];
+  if (command == "--help" || command == "-h" || command == "help") {
+    std::fputs(MainUsage, out);
+    return ToolSuccess;
+  }
+  if (command == "scramble") return RunScramble(args, in, out, err, seed);
+  if (command == "new") return RunNew(args, in, out, err, seed);
+  if (command == "check") return RunCheck(args, out, err);
+  return UsageError(err, "unknown command " + command, "");
+}
+
+}  // namespace quillmark
