@@ -16,4 +16,11 @@ void AppendTraceReason();
 // and a trace stream is open.
 void WriteTraceLine(RFC_HANDLE handle, const char* event, const char* detail);
 
+// One label line of the error handler's report: `indent` blanks, the label
+// left-aligned in `width` characters (a longer one whole), " : ", the value.
+void PrintLabelLine(const char* label, int indent, int width, const char* value);
+
+// The file the trace lines go to, in the working directory.
+inline constexpr const char* SensorTraceFile = "Quillmark.Trc";
+
 }  // namespace quillmark

@@ -22,7 +22,8 @@ merged over the defaults (its "files" merged over the defaults' "files"). A case
                its texts hold markup characters
   sapsim       a scenario; sapsim serves it on loopback while the case runs
   sapsim_log   {"contains": [...], "absent": [...]}: substrings of sapsim's request log
-  after        {"exists": [...], "absent": [...], "equals": {path: content}} in the case folder
+  after        {"exists": [...], "absent": [...], "equals": {path: content},
+               "contains": {path: [text, ...]}} in the case folder
   max_seconds  the run must end within this many seconds
 
 Texts may use ${PORT:NAME} (the port sapsim serves system NAME on), ${FREEPORT} (a loopback
@@ -292,6 +293,18 @@ def check_after(case, root, env, sapsim, free):
         wanted = expand(content, env, sapsim, free).encode("latin-1")
         if actual != wanted:
             raise CaseFailure(f"{relative}\n    expected: {show(wanted)}\n    actual:   {show(actual)}")
+    for relative, texts in after.get("contains", {}).items():
+        path = os.path.join(root, *relative.split("/"))
+        if not os.path.exists(path):
+            raise CaseFailure(f"{relative} should exist")
+        with open(path, "rb") as f:
+            actual = f.read()
+        for text in texts:
+            wanted = expand(text, env, sapsim, free).encode("latin-1")
+            if env.target == "wine":
+                wanted = wanted.replace(b"\n", b"\r\n")
+            if wanted not in actual:
+                raise CaseFailure(f"{relative} lacks {show(wanted)}:\n    {show(actual)}")
 
 
 def check_log(case, sapsim, env, free):
