@@ -1,7 +1,5 @@
 #include "report/tablespace_query.h"
 
-#include <cstring>
-
 #include "report/channel_writer.h"
 #include "report/report_buffer.h"
 #include "rfc/call_pattern.h"
@@ -19,15 +17,8 @@ std::string Grouped(std::uint32_t count) {
 
 void WriteSystemChannel(const TablespaceCounts& counts) {
   std::uint32_t value = 0;
-  if (Params.ItemName == "Table_Spaces") {
-    value = counts.Rows;
-  } else if (Params.ItemName == "TblSpc_Online") {
-    value = counts.Online;
-  } else if (Params.ItemName == "TblSpc_Offline") {
-    value = counts.Other;
-  } else {
-    return;  // no such channel: nothing to show, yet the system was measured
-  }
+  // No such channel: nothing to show, yet the system was measured.
+  if (!SelectItemCount(Params.ItemName, counts, value)) return;
   WriteChannel(SystemChannelName, std::to_string(value), "");
   PrintReportBuffer();
   ClearReportBuffer();
@@ -51,6 +42,19 @@ void WriteSingleSystemDocument(const TablespaceCounts& counts) {
 
 void FormatThousands(std::string& digits) {
   for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, 1, '.');
+}
+
+bool SelectItemCount(std::string_view item, const TablespaceCounts& counts, std::uint32_t& value) {
+  if (item == "Table_Spaces") {
+    value = counts.Rows;
+  } else if (item == "TblSpc_Online") {
+    value = counts.Online;
+  } else if (item == "TblSpc_Offline") {
+    value = counts.Other;
+  } else {
+    return false;
+  }
+  return true;
 }
 
 bool IsOnlineState(const unsigned char* status) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "rfc/call_pattern.h"
 #include "rfc/rfc_library.h"
@@ -25,6 +26,10 @@ bool IsOnlineState(const unsigned char* status);
 
 // Adds one TS row (TABLE_XPC layout, TablespaceRowLength bytes) to the counts.
 void CountTablespace(const unsigned char* row, TablespaceCounts& counts);
+
+// The count that a multi-system run's item names, compared exactly:
+// "Table_Spaces", "TblSpc_Online" or "TblSpc_Offline". False for any other.
+bool SelectItemCount(std::string_view item, const TablespaceCounts& counts, std::uint32_t& value);
 
 // "(" + destination + ") Oracle-States: TableSpaces=..., Online=..., Offline=..."
 std::string TablespaceMessage(const std::string& destination, const TablespaceCounts& counts);

@@ -74,5 +74,27 @@ TEST(TablespaceQueryTest, MessageGroupsTheCounts) {
             "() Oracle-States: TableSpaces=4.294.967.295, Online=0, Offline=4.294.967.295");
 }
 
+TEST(TablespaceQueryTest, ItemSelectsOneCountExactly) {
+  TablespaceCounts counts;
+  counts.Rows = 7;
+  counts.Online = 4;
+  counts.Other = 3;
+  const std::vector<std::pair<const char*, int>> cases = {
+      {"Table_Spaces", 7},
+      {"TblSpc_Online", 4},
+      {"TblSpc_Offline", 3},
+      {"table_spaces", -1},
+      {"Table_Spaces ", -1},
+      {"TblSpc", -1},
+      {"", -1},
+  };
+  for (const auto& [item, expected] : cases) {
+    std::uint32_t value = 99;
+    const bool selected = SelectItemCount(item, counts, value);
+    EXPECT_EQ(selected, expected >= 0) << item;
+    if (selected) EXPECT_EQ(value, static_cast<std::uint32_t>(expected)) << item;
+  }
+}
+
 }  // namespace
 }  // namespace quillmark
