@@ -113,8 +113,10 @@ bool ReadAndScramble(std::FILE* in, std::FILE* err, const PasswordTableBytes& ta
       Message(err, "the password has more than 20 characters: it cannot be stored");
       return false;
     case ScrambleStatus::CharacterNotStorable:
-      Message(err, "character " + std::to_string(scrambled.position) +
-                       " of the password cannot be stored (printable ASCII characters can)");
+      Message(err,
+              "character " + std::to_string(scrambled.position) +
+                  " of the password cannot be stored: no table offset turns it into a printable "
+                  "character");
       return false;
     case ScrambleStatus::NoOffsetFits:
       Message(err,

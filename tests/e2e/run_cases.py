@@ -16,7 +16,9 @@ merged over the defaults (its "files" merged over the defaults' "files"). A case
   env          extra environment variables
   stdout       the expected standard output, written with "\\n" (under Wine "\\r\\n" is expected)
   exit         the expected exit code
-  mask         ["time"]: every HH:MM:SS in the output is compared as "HH:MM:SS"
+  mask         ["time"]: every HH:MM:SS in the output is compared as "HH:MM:SS";
+               {"regex": R, "as": T}: every match of R in the output is compared as T (for
+               output that is drawn at random, such as a scrambled password field)
   targets      ["native", "wine"] (default both)
   xml          true / false / "auto" (default): the <Prtg> document is parsed by xmllint unless
                its texts hold markup characters
@@ -249,8 +251,12 @@ def run_case(env, case):
             raise CaseFailure("the program did not end in time")
         elapsed = time.time() - started
         output = result.stdout
-        if "time" in case.get("mask", []):
-            output = TIME_PATTERN.sub(b"HH:MM:SS", output)
+        for mask in case.get("mask", []):
+            if mask == "time":
+                output = TIME_PATTERN.sub(b"HH:MM:SS", output)
+            elif isinstance(mask, dict):
+                output = re.sub(mask["regex"].encode("latin-1"), mask["as"].encode("latin-1"),
+                                output)
         expected = expand(case["stdout"], env, sapsim, free).encode("latin-1")
         if env.target == "wine":
             expected = expected.replace(b"\n", b"\r\n")
