@@ -74,7 +74,11 @@ wire::Message SystemInfo(const System& system, const wire::Message& call) {
     record.push_back({field, Value::Text(values[field])});
   }
   wire::Message answer = Answer(call);
-  answer.fields.push_back({"RFCSI_EXPORT", Value::Record(std::move(record))});
+  answer.fields = {
+      {"CURRENT_RESOURCES", Value::Integer(3)},           {"DIALOG_USER_TYPE", Value::Text("")},
+      {"MAXIMAL_RESOURCES", Value::Integer(5)},           {"RECOMMENDED_DELAY", Value::Integer(0)},
+      {"RFCSI_EXPORT", Value::Record(std::move(record))}, {"RFC_LOGIN_COMPLETE", Value::Text("X")},
+  };
   return answer;
 }
 

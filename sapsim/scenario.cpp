@@ -81,7 +81,8 @@ Logon ReadLogon(const Json& value, const std::string& where) {
 Fault ReadFault(const Json& value, const std::string& where) {
   const Json& object = ObjectAt(value, where);
   if (object.size() != 1) Fail(where, "must hold exactly one fault");
-  const auto& [kind, setting] = *object.items().begin();
+  const std::string kind = object.begin().key();
+  const Json& setting = object.begin().value();
   const std::string place = where + "." + kind;
   Fault fault;
   if (kind == "exception" || kind == "system_failure") {

@@ -59,8 +59,8 @@ bool MakeNonBlocking(SocketHandle socket) {
 // Milliseconds left until the deadline: -1 for none, 0 when it has passed.
 int MillisecondsLeft(Deadline deadline) {
   if (deadline == kNoDeadline) return -1;
-  const auto left =
-      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  // Rounded up: a wait never ends before its deadline.
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
   if (left <= 0) return 0;
   return static_cast<int>(std::min<long long>(left, 24LL * 3600 * 1000));
 }
@@ -85,6 +85,7 @@ Readiness WaitFor(SocketHandle socket, bool for_writing, Deadline deadline, int 
     const int count = select(0, for_writing ? nullptr : &ready, for_writing ? &ready : nullptr,
                              &failed, timeout_ms < 0 ? nullptr : &timeout);
     if (count == SOCKET_ERROR) return Readiness::kError;
+    if (count == 0 && Clock::now() < deadline) continue;
     if (count == 0) return Readiness::kTimeout;
     return Readiness::kReady;
 #else
@@ -95,6 +96,7 @@ Readiness WaitFor(SocketHandle socket, bool for_writing, Deadline deadline, int 
       if (IsInterruptedCall(errno)) continue;
       return Readiness::kError;
     }
+    if (count == 0 && Clock::now() < deadline) continue;
     if (count == 0) return Readiness::kTimeout;
     if (interrupt_fd >= 0 && fds[1].revents != 0) return Readiness::kInterrupted;
     return Readiness::kReady;

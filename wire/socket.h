@@ -50,6 +50,9 @@ SocketHandle AcceptConnection(SocketHandle listener);
 
 void CloseSocket(SocketHandle socket);
 
+// The sockets given to the functions below are non-blocking, as those
+// that ConnectTo and AcceptConnection return are.
+
 // Waits until the socket can be read (data, end of stream or an error).
 // interrupt_fd, when not -1, is a POSIX descriptor that ends the wait with
 // kInterrupted once it becomes readable; Windows callers pass -1.

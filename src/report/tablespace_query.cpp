@@ -1,9 +1,129 @@
 #include "report/tablespace_query.h"
 
+#include "report/channel_writer.h"
+#include "report/report_buffer.h"
+#include "rfc/call_pattern.h"
+#include "run/run_state.h"
+
 namespace quillmark {
 
-// Placeholders until the tablespace query lands.
-void FormatThousands(std::string&) {}
-RFC_RC QueryTablespaceStates(RFC_HANDLE) { return RFC_FAILURE; }
+namespace {
+
+std::string Grouped(std::uint32_t count) {
+  std::string digits = std::to_string(count);
+  FormatThousands(digits);
+  return digits;
+}
+
+void WriteSystemChannel(const TablespaceCounts& counts) {
+  std::uint32_t value = 0;
+  // No such channel: nothing to show, yet the system was measured.
+  if (!SelectItemCount(Params.ItemName, counts, value)) return;
+  WriteChannel(SystemChannelName, std::to_string(value), "");
+  PrintReportBuffer();
+  ClearReportBuffer();
+}
+
+void WriteSingleSystemDocument(const TablespaceCounts& counts) {
+  StartDocument();
+  OpenText();
+  AppendReport(TablespaceMessage(SystemProfile.Destination, counts));
+  CloseText();
+  PrintReportBuffer();
+  ClearReportBuffer();
+  // The channel values stay ungrouped: the monitor reads them as numbers.
+  WriteChannel("Table_Spaces", std::to_string(counts.Rows), "");
+  WriteChannel("TblSpc_Online", std::to_string(counts.Online), "");
+  WriteChannel("TblSpc_Offline", std::to_string(counts.Other), "");
+  EndDocument();
+}
+
+}  // namespace
+
+void FormatThousands(std::string& digits) {
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, 1, '.');
+}
+
+bool SelectItemCount(std::string_view item, const TablespaceCounts& counts, std::uint32_t& value) {
+  if (item == "Table_Spaces") {
+    value = counts.Rows;
+  } else if (item == "TblSpc_Online") {
+    value = counts.Online;
+  } else if (item == "TblSpc_Offline") {
+    value = counts.Other;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool IsOnlineState(const unsigned char* status) {
+  return FieldText(status, TablespaceStatusLength).compare(0, 6, "ONLINE") == 0;
+}
+
+void CountTablespace(const unsigned char* row, TablespaceCounts& counts) {
+  ++counts.Rows;
+  if (IsOnlineState(row + TablespaceStatusOffset)) {
+    ++counts.Online;
+  } else {
+    ++counts.Other;
+  }
+}
+
+std::string TablespaceMessage(const std::string& destination, const TablespaceCounts& counts) {
+  return "(" + destination + ") Oracle-States: " + "TableSpaces=" + Grouped(counts.Rows) +
+         ", Online=" + Grouped(counts.Online) + ", Offline=" + Grouped(counts.Other);
+}
+
+RFC_RC CallDbOraCurrentSizes(RFC_HANDLE handle, char (&curr_date)[8], char (&curr_time)[6],
+                             unsigned char (&date_time)[DateTimeLength], ITAB_H ts,
+                             ExceptionText& exception_text) {
+  InstallStructure(DateTimeStructure);
+  InstallStructure(TableXpcStructure);
+
+  RFC_PARAMETER exporting[] = {EndOfParameters};
+  RFC_TABLE tables[] = {
+      TableParameter("TS", TableXpcStructure, ts),
+      EndOfTables,
+  };
+  RFC_PARAMETER importing[] = {
+      Parameter("CURR_DATE", TYPDATE, sizeof curr_date, curr_date),
+      Parameter("CURR_TIME", TYPTIME, sizeof curr_time, curr_time),
+      Parameter("DATETIME", *DateTimeStructure.type, sizeof date_time, date_time),
+      EndOfParameters,
+  };
+  return CallFunctionModule(handle, "DB_ORA_CURRENT_SIZES", exporting, importing, tables,
+                            exception_text);
+}
+
+RFC_RC QueryTablespaceStates(RFC_HANDLE handle) {
+  ITAB_H table = CreateTable("TS", TablespaceRowLength);
+
+  char curr_date[8] = {};
+  char curr_time[6] = {};
+  unsigned char date_time[DateTimeLength] = {};
+  ExceptionText exception_text = {};
+  const RFC_RC result =
+      CallDbOraCurrentSizes(handle, curr_date, curr_time, date_time, table, exception_text);
+
+  // A failed call leaves its error text only: the document is begun after
+  // the answer is in, so nothing of it reaches the output.
+  if (TakeCallResult(result, exception_text)) {
+    TablespaceCounts counts;
+    for (std::uint64_t row = 1; row <= ItFill(table); ++row) {
+      CountTablespace(ReadTableRow(table, static_cast<unsigned int>(row), "TS"), counts);
+    }
+    if (Params.MultiSystemRun) {
+      SystemMeasured = true;
+      ClearReportBuffer();
+      WriteSystemChannel(counts);
+    } else {
+      WriteSingleSystemDocument(counts);
+    }
+  }
+
+  DeleteTable(table, "TS");
+  return result;
+}
 
 }  // namespace quillmark

@@ -8,6 +8,8 @@ RunParameterRecord Params;
 SystemProfileRecord SystemProfile;
 std::string CallState;
 RFC_HANDLE Connection = RFC_HANDLE_NULL;
+std::string SystemChannelName;
+bool SystemMeasured = false;
 
 void EndProcess(int exit_code) {
   std::fflush(stdout);

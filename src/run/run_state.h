@@ -59,6 +59,11 @@ extern std::string CallState;
 // The open connection, RFC_HANDLE_NULL when there is none.
 extern RFC_HANDLE Connection;
 
+// Multi-system run: the channel name of the system being measured, and
+// whether its tablespace query succeeded.
+extern std::string SystemChannelName;
+extern bool SystemMeasured;
+
 // Flushes standard output and ends the process.
 [[noreturn]] void EndProcess(int exit_code);
 
