@@ -146,9 +146,7 @@ RFC_HANDLE OpenConnection(const char* operation, const LogonRequest& request) {
   const std::string host = PartnerHost(request);
   const std::optional<std::uint16_t> port = PartnerPort(request, error);
   if (host.empty() || !port) {
-    ReportFailure(operation, where,
-                  {"RFC_ERROR_PROGRAM", "invalid argument",
-                   host.empty() ? "no partner host given" : error, ""});
+    ReportFailure(operation, where, ProgramError(host.empty() ? "no partner host given" : error));
     return RFC_HANDLE_NULL;
   }
   const std::string partner = host + ":" + std::to_string(*port);
@@ -200,10 +198,9 @@ RFC_HANDLE RfcOpen(RFC_OPTIONS* options) {
   auto text = [](const char* value) { return std::string(value != nullptr ? value : ""); };
   if (options == nullptr || options->connopt == nullptr ||
       (options->mode != RFC_MODE_R3ONLY && options->mode != RFC_MODE_CPIC)) {
-    librfc::ReportFailure("RfcOpen",
-                          librfc::TraceDestination(options ? text(options->destination) : ""),
-                          {"RFC_ERROR_PROGRAM", "invalid argument",
-                           "no options, no connection options or an unknown mode", ""});
+    librfc::ReportFailure(
+        "RfcOpen", librfc::TraceDestination(options ? text(options->destination) : ""),
+        librfc::ProgramError("no options, no connection options or an unknown mode"));
     return RFC_HANDLE_NULL;
   }
   LogonRequest request;
