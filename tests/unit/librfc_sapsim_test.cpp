@@ -571,6 +571,40 @@ TEST_F(LibrfcSapsimTest, PartnerFollowsGatewayServiceOrSystemNumber) {
   }
 }
 
+TEST_F(LibrfcSapsimTest, ConnectNeverAnsweredEndsAtTheConnectTimeout) {
+  // A listener whose queue is full: the system drops further connects unanswered.
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof(address);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  ASSERT_EQ(listen(listener, 0), 0);
+  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  std::vector<int> queued;
+  for (int i = 0; i < 3; ++i) {
+    queued.push_back(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
+    connect(queued.back(), reinterpret_cast<sockaddr*>(&address), sizeof(address));
+  }
+  usleep(50000);
+  setenv("QUILLMARK_RFC_CONNECT_TIMEOUT_MS", "200", 1);
+  std::string service = std::to_string(ntohs(address.sin_port));
+  char host[] = "127.0.0.1", destination[] = "X01", client[] = "001", user[] = "MONITOR     ",
+       password[] = "secret    ", language[] = "E";
+  RFC_CONNOPT_R3ONLY host_options{host, 0, nullptr, service.data()};
+  RFC_OPTIONS options{destination, RFC_MODE_R3ONLY, &host_options, client,
+                      user,        password,        language,      0};
+  const auto start = Clock::now();
+  EXPECT_EQ(RfcOpen(&options), RFC_HANDLE_NULL);
+  const auto waited = Clock::now() - start;
+  EXPECT_GE(waited, std::chrono::milliseconds(200));
+  EXPECT_LT(waited, std::chrono::milliseconds(1500));
+  EXPECT_EQ(Trace(), "**** ERROR RfcOpen X01\nERROR       partner 127.0.0.1:" + service +
+                         " not reached within 200 ms\n");
+  for (const int socket : queued) close(socket);
+  close(listener);
+}
+
 TEST_F(LibrfcSapsimTest, CallFaultsGiveTheirResultAndTraceBlock) {
   for (const FaultCase& c : FaultCases()) {
     const RFC_HANDLE handle = Logon(c.system);
