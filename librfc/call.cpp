@@ -23,11 +23,24 @@ namespace {
 // stays until the next RfcReceive.
 char exception_name[wire::kMaxNameBytes + 1];
 
-// A table parameter, checked: its rows and their structure.
-struct TableSpec {
+// A parameter of a list, checked: how to convert it, and where it lies
+// (field.length bytes).
+struct ListedParameter {
+  FieldSpec field;
+  unsigned char* address = nullptr;
+};
+
+// A table of a list, checked: its rows and their structure.
+struct ListedTable {
   std::string name;
   const Structure* structure = nullptr;
   RfcInternalTable* table = nullptr;
+};
+
+// The parameter list and the table list of a call.
+struct ListedCall {
+  std::vector<ListedParameter> parameters;
+  std::vector<ListedTable> tables;
 };
 
 // A parameter or table name: nlen characters, or up to the terminating
@@ -44,58 +57,65 @@ std::string NameText(const void* name, unsigned nlen) {
 
 // The parameters of a list that ends with a null name, checked; false and
 // why in error at the first that cannot be converted.
-bool CheckParameters(const RFC_PARAMETER* list, std::vector<FieldSpec>& specs,
-                     std::vector<RFC_PARAMETER>& parameters, std::string& error) {
+bool CheckParameters(const RFC_PARAMETER* list, std::vector<ListedParameter>& parameters,
+                     std::string& error) {
   for (const RFC_PARAMETER* parameter = list; parameter != nullptr && parameter->name != nullptr;
        ++parameter) {
-    if (specs.size() == wire::kMaxFields) {
+    if (parameters.size() == wire::kMaxFields) {
       error = "too many parameters";
       return false;
     }
-    FieldSpec spec{NameText(parameter->name, parameter->nlen), parameter->type, parameter->leng, 0,
-                   0};
-    if (spec.name.empty()) {
+    ListedParameter listed{
+        {NameText(parameter->name, parameter->nlen), parameter->type, parameter->leng, 0, 0},
+        static_cast<unsigned char*>(parameter->addr)};
+    const std::string& name = listed.field.name;
+    if (name.empty()) {
       error = "a parameter without a name or with too long a name";
       return false;
     }
-    if (parameter->addr == nullptr && parameter->leng > 0) {
-      error = "parameter " + spec.name + " without an address";
+    if (listed.address == nullptr && parameter->leng > 0) {
+      error = "parameter " + name + " without an address";
       return false;
     }
-    if (!CheckField(spec, error)) {
-      error = "parameter " + spec.name + ": " + error;
+    if (!CheckField(listed.field, error)) {
+      error = "parameter " + name + ": " + error;
       return false;
     }
-    specs.push_back(std::move(spec));
-    parameters.push_back(*parameter);
+    parameters.push_back(std::move(listed));
   }
   return true;
 }
 
-bool CheckTables(const RFC_TABLE* list, std::vector<TableSpec>& specs, std::string& error) {
+bool CheckTables(const RFC_TABLE* list, std::vector<ListedTable>& tables, std::string& error) {
   for (const RFC_TABLE* entry = list; entry != nullptr && entry->name != nullptr; ++entry) {
-    TableSpec spec{NameText(entry->name, entry->nlen), FindStructure(entry->type),
-                   FindTable(entry->ithandle)};
-    if (specs.size() == wire::kMaxTables || spec.name.empty()) {
+    ListedTable listed{NameText(entry->name, entry->nlen), FindStructure(entry->type),
+                       FindTable(entry->ithandle)};
+    if (tables.size() == wire::kMaxTables || listed.name.empty()) {
       error = "too many tables, or a table without a name or with too long a name";
       return false;
     }
-    if (spec.structure == nullptr || spec.table == nullptr) {
-      error = "table " + spec.name + ": no installed row structure or no internal table";
+    if (listed.structure == nullptr || listed.table == nullptr) {
+      error = "table " + listed.name + ": no installed row structure or no internal table";
       return false;
     }
-    specs.push_back(std::move(spec));
+    tables.push_back(std::move(listed));
   }
   return true;
 }
 
-wire::Table RequestTable(const TableSpec& spec) {
-  wire::Table table{spec.name, ColumnNames(*spec.structure), {}};
-  const unsigned length = spec.table->row_length;
-  for (unsigned row = 0; row < spec.table->RowCount(); ++row) {
-    const unsigned char* start = spec.table->rows.data() + static_cast<std::size_t>(row) * length;
+bool CheckCall(const RFC_PARAMETER* parameters, const RFC_TABLE* tables, ListedCall& call,
+               std::string& error) {
+  return CheckParameters(parameters, call.parameters, error) &&
+         CheckTables(tables, call.tables, error);
+}
+
+wire::Table RequestTable(const ListedTable& listed) {
+  wire::Table table{listed.name, ColumnNames(*listed.structure), {}};
+  const unsigned length = listed.table->row_length;
+  for (unsigned row = 0; row < listed.table->RowCount(); ++row) {
+    const unsigned char* start = listed.table->rows.data() + static_cast<std::size_t>(row) * length;
     std::vector<wire::Value> values;
-    for (const FieldSpec& field : spec.structure->fields) {
+    for (const FieldSpec& field : listed.structure->fields) {
       values.push_back(ReadField(start, length, field));
     }
     table.rows.push_back(std::move(values));
@@ -112,8 +132,8 @@ const wire::Table* FindAnswerTable(const wire::Message& answer, const std::strin
 
 // Replaces the rows of an internal table by those of the answer; false
 // when they would not fit into the library's bound.
-bool FillTable(const TableSpec& spec, const wire::Table* received) {
-  RfcInternalTable& table = *spec.table;
+bool FillTable(const ListedTable& listed, const wire::Table* received) {
+  RfcInternalTable& table = *listed.table;
   const std::size_t row_count = received != nullptr ? received->rows.size() : 0;
   if (row_count > kMaxTableBytes / table.row_length) return false;
   std::map<std::string, std::size_t> column_of;
@@ -123,7 +143,7 @@ bool FillTable(const TableSpec& spec, const wire::Table* received) {
   table.rows.assign(row_count * table.row_length, 0);
   for (std::size_t row = 0; row < row_count; ++row) {
     unsigned char* start = table.rows.data() + row * table.row_length;
-    for (const FieldSpec& field : spec.structure->fields) {
+    for (const FieldSpec& field : listed.structure->fields) {
       const auto column = column_of.find(field.name);
       const wire::Value* value =
           column != column_of.end() ? &received->rows[row][column->second] : nullptr;
@@ -135,20 +155,6 @@ bool FillTable(const TableSpec& spec, const wire::Table* received) {
 
 std::string Where(const Connection& connection, const std::string& function) {
   return TraceDestination(connection.destination) + " " + function;
-}
-
-ErrorInfo ProgramError(const std::string& message) {
-  return ErrorInfo{"RFC_ERROR_PROGRAM", "invalid argument", message, ""};
-}
-
-ErrorInfo ClosedByPartner() {
-  return ErrorInfo{"RFC_ERROR_COMMUNICATION", "connection closed", "connection closed by partner",
-                   ""};
-}
-
-ErrorInfo Timeout(int timeout_ms) {
-  return ErrorInfo{"RFC_ERROR_TIMEOUT", "timeout",
-                   "timeout after " + std::to_string(timeout_ms) + " ms waiting for partner", ""};
 }
 
 // The connection of a handle that can take a call or an answer now, or null
@@ -186,20 +192,14 @@ RFC_RC Call(RFC_HANDLE handle, const char* function, RFC_PARAMETER* exporting, R
   wire::Message request;
   request.kind = wire::MessageKind::kCall;
   request.name = name;
-  std::vector<FieldSpec> specs;
-  std::vector<RFC_PARAMETER> parameters;
-  std::vector<TableSpec> table_specs;
+  ListedCall listed;
   std::string error;
-  if (!CheckParameters(exporting, specs, parameters, error) ||
-      !CheckTables(tables, table_specs, error)) {
-    return fail(ProgramError(error));
+  if (!CheckCall(exporting, tables, listed, error)) return fail(ProgramError(error));
+  for (const ListedParameter& parameter : listed.parameters) {
+    const FieldSpec& field = parameter.field;
+    request.fields.push_back({field.name, ReadField(parameter.address, field.length, field)});
   }
-  for (std::size_t i = 0; i < specs.size(); ++i) {
-    request.fields.push_back(
-        {specs[i].name, ReadField(static_cast<const unsigned char*>(parameters[i].addr),
-                                  parameters[i].leng, specs[i])});
-  }
-  for (const TableSpec& spec : table_specs) request.tables.push_back(RequestTable(spec));
+  for (const ListedTable& table : listed.tables) request.tables.push_back(RequestTable(table));
   std::string payload;
   if (!wire::EncodeMessage(request, payload, error)) {
     return fail(ProgramError("request exceeds the protocol limits: " + error));
@@ -223,8 +223,7 @@ RFC_RC Call(RFC_HANDLE handle, const char* function, RFC_PARAMETER* exporting, R
 // close every connection and never return.
 RFC_RC RejectAnswer(Connection& connection, const std::string& where, const std::string& detail) {
   BreakConnection(connection);
-  ReportFailure("RfcReceive", where,
-                {"RFC_ERROR_PROTOCOL", "answer rejected", "malformed answer from partner", detail});
+  ReportFailure("RfcReceive", where, MalformedAnswer(detail));
   CallErrorHandler("RfcReceive");
   return RFC_FAILURE;
 }
@@ -246,12 +245,9 @@ RFC_RC Receive(RFC_HANDLE handle, RFC_PARAMETER* importing, RFC_TABLE* tables, c
     return RFC_FAILURE;
   };
   if (function.empty()) return fail(ProgramError("no call to receive the answer of"));
-  std::vector<FieldSpec> specs;
-  std::vector<RFC_PARAMETER> parameters;
-  std::vector<TableSpec> table_specs;
+  ListedCall listed;
   std::string error;
-  if (!CheckParameters(importing, specs, parameters, error) ||
-      !CheckTables(tables, table_specs, error)) {
+  if (!CheckCall(importing, tables, listed, error)) {
     // The answer will not be read: the connection cannot serve another call.
     BreakConnection(*connection);
     return fail(ProgramError(error));
@@ -269,8 +265,7 @@ RFC_RC Receive(RFC_HANDLE handle, RFC_PARAMETER* importing, RFC_TABLE* tables, c
       BreakConnection(*connection);
       return fail(Timeout(timeout_ms));
     case wire::FrameResult::kTooLarge:
-      return RejectAnswer(*connection, where,
-                          "frame longer than " + std::to_string(wire::kMaxFrameBytes) + " bytes");
+      return RejectAnswer(*connection, where, FrameTooLarge());
     default:
       BreakConnection(*connection);
       return fail(ClosedByPartner());
@@ -299,19 +294,17 @@ RFC_RC Receive(RFC_HANDLE handle, RFC_PARAMETER* importing, RFC_TABLE* tables, c
     case wire::MessageKind::kFailure:
       return fail({"RFC_ERROR_FAILURE", "call failed", answer.text, ""});
     default:
-      return RejectAnswer(
-          *connection, where,
-          "unexpected message kind " + std::to_string(static_cast<int>(answer.kind)));
+      return RejectAnswer(*connection, where, UnexpectedKind(answer.kind));
   }
 
-  for (std::size_t i = 0; i < specs.size(); ++i) {
-    WriteField(static_cast<unsigned char*>(parameters[i].addr), parameters[i].leng, specs[i],
-               wire::FindField(answer.fields, specs[i].name));
+  for (const ListedParameter& parameter : listed.parameters) {
+    const FieldSpec& field = parameter.field;
+    WriteField(parameter.address, field.length, field, wire::FindField(answer.fields, field.name));
   }
-  for (const TableSpec& spec : table_specs) {
-    if (!FillTable(spec, FindAnswerTable(answer, spec.name))) {
+  for (const ListedTable& table : listed.tables) {
+    if (!FillTable(table, FindAnswerTable(answer, table.name))) {
       return fail({"RFC_ERROR_RESOURCE", "out of room",
-                   "table " + spec.name + " too large for the library", ""});
+                   "table " + table.name + " too large for the library", ""});
     }
   }
   return RFC_OK;

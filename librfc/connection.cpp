@@ -18,12 +18,6 @@ constexpr int kMaxSysnr = 99;
 std::map<RFC_HANDLE, Connection> connections;
 RFC_HANDLE last_handle = RFC_HANDLE_NULL;
 
-std::string Trimmed(const std::string& text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 bool AllDigits(const std::string& text) {
   if (text.empty()) return false;
   for (const char c : text) {
@@ -44,9 +38,9 @@ std::optional<int> GatewayInstance(const std::string& service) {
 }
 
 std::string PartnerHost(const LogonRequest& request) {
-  const std::string gateway = Trimmed(request.gateway_host);
+  const std::string gateway = TrimmedText(request.gateway_host);
   if (!gateway.empty() || request.mode == RFC_MODE_CPIC) return gateway;
-  return Trimmed(request.hostname);
+  return TrimmedText(request.hostname);
 }
 
 RFC_HANDLE NextHandle() {
@@ -84,55 +78,32 @@ std::optional<ErrorInfo> SignOn(wire::SocketHandle socket, const LogonRequest& r
   std::string payload;
   std::string error;
   if (!wire::EncodeMessage(LogonMessage(request), payload, error)) {
-    return ErrorInfo{"RFC_ERROR_PROGRAM", "invalid argument",
-                     "logon data exceed the protocol limits", error};
+    return ProgramError("logon data exceed the protocol limits");
   }
   const int timeout_ms = AnswerTimeoutMs();
   const wire::Deadline deadline = wire::DeadlineAfter(timeout_ms);
   const wire::IoResult sent = wire::SendFrame(socket, payload, deadline);
-  wire::FrameResult received = wire::FrameResult::kError;
-  if (sent == wire::IoResult::kOk) {
-    received = wire::ReceiveFrame(socket, payload, deadline);
-  } else if (sent == wire::IoResult::kTimeout) {
-    received = wire::FrameResult::kTimeout;
-  } else if (sent == wire::IoResult::kClosed) {
-    received = wire::FrameResult::kClosed;
-  }
-  switch (received) {
-    case wire::FrameResult::kOk:
-      break;
-    case wire::FrameResult::kTimeout:
-      return ErrorInfo{"RFC_ERROR_TIMEOUT", "timeout",
-                       "timeout after " + std::to_string(timeout_ms) + " ms waiting for partner",
-                       ""};
-    case wire::FrameResult::kTooLarge:
-      return ErrorInfo{"RFC_ERROR_PROTOCOL", "answer rejected", "malformed answer from partner",
-                       "frame longer than " + std::to_string(wire::kMaxFrameBytes) + " bytes"};
-    case wire::FrameResult::kClosed:
-    case wire::FrameResult::kTruncated:
-    case wire::FrameResult::kInterrupted:
-    case wire::FrameResult::kError:
-      return ErrorInfo{"RFC_ERROR_COMMUNICATION", "connection closed",
-                       "connection closed by partner", ""};
-  }
+  const wire::FrameResult received =
+      sent == wire::IoResult::kOk        ? wire::ReceiveFrame(socket, payload, deadline)
+      : sent == wire::IoResult::kTimeout ? wire::FrameResult::kTimeout
+                                         : wire::FrameResult::kClosed;
+  if (received == wire::FrameResult::kTimeout) return Timeout(timeout_ms);
+  if (received == wire::FrameResult::kTooLarge) return MalformedAnswer(FrameTooLarge());
+  if (received != wire::FrameResult::kOk) return ClosedByPartner();
   wire::Message answer;
-  if (!wire::DecodeMessage(payload, answer, error)) {
-    return ErrorInfo{"RFC_ERROR_PROTOCOL", "answer rejected", "malformed answer from partner",
-                     error};
-  }
+  if (!wire::DecodeMessage(payload, answer, error)) return MalformedAnswer(error);
   if (answer.kind == wire::MessageKind::kLogonAccepted) return std::nullopt;
   if (answer.kind == wire::MessageKind::kLogonRefused) {
     return ErrorInfo{"RFC_ERROR_LOGON_FAILURE", "logon refused", "Logon refused: " + answer.text,
                      ""};
   }
-  return ErrorInfo{"RFC_ERROR_PROTOCOL", "answer rejected", "malformed answer from partner",
-                   "unexpected message kind " + std::to_string(static_cast<int>(answer.kind))};
+  return MalformedAnswer(UnexpectedKind(answer.kind));
 }
 
 }  // namespace
 
 std::optional<std::uint16_t> PartnerPort(const LogonRequest& request, std::string& error) {
-  const std::string service = Trimmed(request.gateway_service);
+  const std::string service = TrimmedText(request.gateway_service);
   if (AllDigits(service)) {
     const long port = service.size() <= 5 ? std::stol(service) : 0;
     if (port >= 1 && port <= 65535) return static_cast<std::uint16_t>(port);
@@ -150,6 +121,21 @@ std::optional<std::uint16_t> PartnerPort(const LogonRequest& request, std::strin
   return static_cast<std::uint16_t>(kBasePort + sysnr);
 }
 
+std::string TrimmedText(std::string_view text) {
+  const auto is_blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+  return std::string(text);
+}
+
+std::string FrameTooLarge() {
+  return "frame longer than " + std::to_string(wire::kMaxFrameBytes) + " bytes";
+}
+
+std::string UnexpectedKind(wire::MessageKind kind) {
+  return "unexpected message kind " + std::to_string(static_cast<int>(kind));
+}
+
 std::string TraceDestination(const std::string& destination) {
   return destination.empty() ? "-" : destination;
 }
@@ -160,9 +146,7 @@ RFC_HANDLE OpenConnection(const char* operation, const LogonRequest& request) {
   const std::string host = PartnerHost(request);
   const std::optional<std::uint16_t> port = PartnerPort(request, error);
   if (host.empty() || !port) {
-    ReportFailure(operation, where,
-                  {"RFC_ERROR_PROGRAM", "invalid argument",
-                   host.empty() ? "no partner host given" : error, ""});
+    ReportFailure(operation, where, ProgramError(host.empty() ? "no partner host given" : error));
     return RFC_HANDLE_NULL;
   }
   const std::string partner = host + ":" + std::to_string(*port);
@@ -214,10 +198,9 @@ RFC_HANDLE RfcOpen(RFC_OPTIONS* options) {
   auto text = [](const char* value) { return std::string(value != nullptr ? value : ""); };
   if (options == nullptr || options->connopt == nullptr ||
       (options->mode != RFC_MODE_R3ONLY && options->mode != RFC_MODE_CPIC)) {
-    librfc::ReportFailure("RfcOpen",
-                          librfc::TraceDestination(options ? text(options->destination) : ""),
-                          {"RFC_ERROR_PROGRAM", "invalid argument",
-                           "no options, no connection options or an unknown mode", ""});
+    librfc::ReportFailure(
+        "RfcOpen", librfc::TraceDestination(options ? text(options->destination) : ""),
+        librfc::ProgramError("no options, no connection options or an unknown mode"));
     return RFC_HANDLE_NULL;
   }
   LogonRequest request;

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "rfc/rfc_library.h"
+#include "wire/message.h"
 #include "wire/socket.h"
 
 namespace librfc {
@@ -51,5 +53,12 @@ void BreakConnection(Connection& connection);
 
 // The destination as trace headers show it: "-" when there is none.
 std::string TraceDestination(const std::string& destination);
+
+// text without blanks, tabs and line ends around it.
+std::string TrimmedText(std::string_view text);
+
+// Details of a malformed answer.
+std::string FrameTooLarge();
+std::string UnexpectedKind(wire::MessageKind kind);
 
 }  // namespace librfc

@@ -49,6 +49,25 @@ void ReportFailure(std::string_view operation, std::string_view where, const Err
 
 const ErrorInfo& LastError() { return last_error; }
 
+ErrorInfo ProgramError(const std::string& message) {
+  return ErrorInfo{"RFC_ERROR_PROGRAM", "invalid argument", message, ""};
+}
+
+ErrorInfo ClosedByPartner() {
+  return ErrorInfo{"RFC_ERROR_COMMUNICATION", "connection closed", "connection closed by partner",
+                   ""};
+}
+
+ErrorInfo Timeout(int timeout_ms) {
+  return ErrorInfo{"RFC_ERROR_TIMEOUT", "timeout",
+                   "timeout after " + std::to_string(timeout_ms) + " ms waiting for partner", ""};
+}
+
+ErrorInfo MalformedAnswer(const std::string& detail) {
+  return ErrorInfo{"RFC_ERROR_PROTOCOL", "answer rejected", "malformed answer from partner",
+                   detail};
+}
+
 void CallErrorHandler(const char* operation) {
   if (error_handler != nullptr) error_handler(operation);
 }

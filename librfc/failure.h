@@ -31,6 +31,12 @@ void ReportFailure(std::string_view operation, std::string_view where, const Err
 
 const ErrorInfo& LastError();
 
+// The failures that more than one operation reports.
+ErrorInfo ProgramError(const std::string& message);
+ErrorInfo ClosedByPartner();
+ErrorInfo Timeout(int timeout_ms);
+ErrorInfo MalformedAnswer(const std::string& detail);
+
 // The caller's handler with the operation, when one is registered. The
 // caller's handler may not return; when it does, so does this.
 void CallErrorHandler(const char* operation);

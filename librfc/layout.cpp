@@ -136,6 +136,7 @@ bool CheckField(const FieldSpec& field, std::string& error) {
 
 wire::Value ReadField(const unsigned char* area, std::size_t area_length, const FieldSpec& field) {
   const Structure* structure = FindStructure(field.type);
+  if (area == nullptr) return wire::Value();  // a parameter of length 0
   // A member beyond a short parameter: nothing to read.
   if (structure == nullptr ? !Fits(field, area_length) : field.offset > area_length) {
     return wire::Value();
@@ -169,6 +170,7 @@ wire::Value ReadField(const unsigned char* area, std::size_t area_length, const 
 
 void WriteField(unsigned char* area, std::size_t area_length, const FieldSpec& field,
                 const wire::Value* value) {
+  if (area == nullptr) return;  // a parameter of length 0
   if (const Structure* structure = FindStructure(field.type)) {
     if (field.offset <= area_length) WriteStructure(area, area_length, field, *structure, value);
     return;

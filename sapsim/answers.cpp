@@ -127,8 +127,8 @@ wire::Message CurrentSizes(const System& system, const wire::Message& call) {
   unsigned generated = 0;
   for (const auto& [status, count] : system.generated_tablespaces) {
     for (unsigned i = 0; i < count; ++i) {
-      char name[16];
-      std::snprintf(name, sizeof(name), "PSAPGEN%05u", ++generated % 100000);
+      char name[24];
+      std::snprintf(name, sizeof(name), "PSAPGEN%05u", ++generated);
       table.rows.push_back(TablespaceRow(name, status, number++));
     }
   }

@@ -50,14 +50,12 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  // The signals are taken by sigwait below, never by a serving thread; a
-  // client that vanishes shows as an error on its socket, not as SIGPIPE.
+  // The signals are taken by sigwait below, never by a serving thread.
   sigset_t stop_signals;
   sigemptyset(&stop_signals);
   sigaddset(&stop_signals, SIGTERM);
   sigaddset(&stop_signals, SIGINT);
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
-  signal(SIGPIPE, SIG_IGN);
 
   sapsim::RequestLog log;
   if (!arguments.log.empty() && !log.Open(arguments.log)) {

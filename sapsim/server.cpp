@@ -41,9 +41,14 @@ std::string TextField(const wire::Message& message, const char* name) {
 std::string RefusalReason(const Logon& expected, const wire::Message& logon) {
   if (expected.refuse) return *expected.refuse;
   const std::string client = TextField(logon, "CLIENT");
-  if (client != expected.client) return "Client " + client + " is not available in this system";
-  if (UpperCase(WithoutTrailingBlanks(TextField(logon, "USER"))) != UpperCase(expected.user) ||
-      WithoutTrailingBlanks(TextField(logon, "PASSWD")) != expected.password) {
+  if (client != expected.client) {
+    // Cut, so that any client text makes a reason within the message limit.
+    return "Client " + client.substr(0, 16) + " is not available in this system";
+  }
+  if (UpperCase(WithoutTrailingBlanks(TextField(logon, "USER"))) !=
+          UpperCase(WithoutTrailingBlanks(expected.user)) ||
+      WithoutTrailingBlanks(TextField(logon, "PASSWD")) !=
+          WithoutTrailingBlanks(expected.password)) {
     return "Name or password is incorrect";
   }
   return "";

@@ -22,6 +22,13 @@ FrameResult FromIo(IoResult result, bool inside_frame) {
   return FrameResult::kError;
 }
 
+// The payload length that a frame header announces.
+std::size_t FrameLength(const unsigned char header[kFrameHeaderBytes]) {
+  std::size_t length = 0;
+  for (std::size_t i = 0; i < kFrameHeaderBytes; ++i) length = (length << 8) | header[i];
+  return length;
+}
+
 }  // namespace
 
 std::string EncodeFrame(std::string_view payload) {
@@ -33,12 +40,6 @@ std::string EncodeFrame(std::string_view payload) {
   }
   frame.append(payload.data(), payload.size());
   return frame;
-}
-
-std::size_t FrameLength(const unsigned char header[kFrameHeaderBytes]) {
-  std::size_t length = 0;
-  for (std::size_t i = 0; i < kFrameHeaderBytes; ++i) length = (length << 8) | header[i];
-  return length;
 }
 
 IoResult SendFrame(SocketHandle socket, std::string_view payload, Deadline deadline) {

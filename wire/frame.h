@@ -25,9 +25,6 @@ inline constexpr std::size_t kFrameHeaderBytes = 4;
 // The length prefix followed by the payload.
 std::string EncodeFrame(std::string_view payload);
 
-// The payload length that a frame header announces.
-std::size_t FrameLength(const unsigned char header[kFrameHeaderBytes]);
-
 IoResult SendFrame(SocketHandle socket, std::string_view payload, Deadline deadline);
 
 // Receives one whole frame before the deadline.

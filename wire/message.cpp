@@ -70,14 +70,14 @@ class Writer {
   }
   void Bytes(std::string_view bytes) { out_.append(bytes.data(), bytes.size()); }
 
-  bool Name(std::string_view name) {
+  bool PutName(std::string_view name) {
     if (name.empty() || name.size() > kMaxNameBytes) return Fail("bad name length");
     Byte(static_cast<std::uint8_t>(name.size()));
     Bytes(name);
     return true;
   }
 
-  bool Value(const wire::Value& value, ValuePlace place) {
+  bool PutValue(const wire::Value& value, ValuePlace place) {
     Byte(static_cast<std::uint8_t>(value.kind));
     switch (value.kind) {
       case Value::Kind::kNone:
@@ -99,36 +99,36 @@ class Writer {
         return true;
       case Value::Kind::kRecord:
         if (place != ValuePlace::kMessageField) return Fail("record inside a record or row");
-        return Fields(value.fields, ValuePlace::kNested);
+        return PutFields(value.fields, ValuePlace::kNested);
     }
     return Fail("unknown value kind");
   }
 
-  bool Fields(const std::vector<Field>& fields, ValuePlace place) {
+  bool PutFields(const std::vector<Field>& fields, ValuePlace place) {
     if (fields.size() > kMaxFields) return Fail("too many fields");
     if (!CountValues(fields.size())) return false;
     Number(fields.size(), 2);
     for (const Field& field : fields) {
-      if (!Name(field.name) || !Value(field.value, place)) return false;
+      if (!PutName(field.name) || !PutValue(field.value, place)) return false;
     }
     return true;
   }
 
-  bool Table(const wire::Table& table) {
-    if (!Name(table.name)) return false;
+  bool PutTable(const wire::Table& table) {
+    if (!PutName(table.name)) return false;
     if (table.columns.size() > kMaxFields) return Fail("too many columns");
     if (table.rows.size() > kMaxRows) return Fail("too many rows");
     if (table.columns.empty() && !table.rows.empty()) return Fail("rows without columns");
     if (!CountValues(table.rows.size() * table.columns.size())) return false;
     Number(table.columns.size(), 2);
     for (const std::string& column : table.columns) {
-      if (!Name(column)) return false;
+      if (!PutName(column)) return false;
     }
     Number(table.rows.size(), 4);
     for (const std::vector<wire::Value>& row : table.rows) {
       if (row.size() != table.columns.size()) return Fail("row does not match the columns");
       for (const wire::Value& value : row) {
-        if (!Value(value, ValuePlace::kNested)) return false;
+        if (!PutValue(value, ValuePlace::kNested)) return false;
       }
     }
     return true;
@@ -177,14 +177,14 @@ class Reader {
     return true;
   }
 
-  bool Name(std::string& name) {
+  bool GetName(std::string& name) {
     std::uint8_t length = 0;
     if (!Byte(length)) return false;
     if (length == 0 || length > kMaxNameBytes) return Fail("bad name length");
     return Bytes(length, name);
   }
 
-  bool Value(wire::Value& value, ValuePlace place) {
+  bool GetValue(wire::Value& value, ValuePlace place) {
     std::uint8_t tag = 0;
     if (!Byte(tag)) return false;
     std::uint64_t number = 0;
@@ -214,32 +214,32 @@ class Reader {
       case static_cast<std::uint8_t>(Value::Kind::kRecord):
         if (place != ValuePlace::kMessageField) return Fail("record inside a record or row");
         value.kind = Value::Kind::kRecord;
-        return Fields(value.fields, ValuePlace::kNested);
+        return GetFields(value.fields, ValuePlace::kNested);
       default:
         return Fail("unknown value tag " + std::to_string(tag));
     }
   }
 
-  bool Fields(std::vector<Field>& fields, ValuePlace place) {
+  bool GetFields(std::vector<Field>& fields, ValuePlace place) {
     std::uint64_t count = 0;
     if (!Number(count, 2)) return false;
     if (count > kMaxFields) return Fail("too many fields");
     if (!CountValues(count)) return false;
     fields.resize(static_cast<std::size_t>(count));
     for (Field& field : fields) {
-      if (!Name(field.name) || !Value(field.value, place)) return false;
+      if (!GetName(field.name) || !GetValue(field.value, place)) return false;
     }
     return true;
   }
 
-  bool Table(wire::Table& table) {
-    if (!Name(table.name)) return false;
+  bool GetTable(wire::Table& table) {
+    if (!GetName(table.name)) return false;
     std::uint64_t columns = 0;
     if (!Number(columns, 2)) return false;
     if (columns > kMaxFields) return Fail("too many columns");
     table.columns.resize(static_cast<std::size_t>(columns));
     for (std::string& column : table.columns) {
-      if (!Name(column)) return false;
+      if (!GetName(column)) return false;
     }
     std::uint64_t rows = 0;
     if (!Number(rows, 4)) return false;
@@ -253,7 +253,7 @@ class Reader {
     for (std::vector<wire::Value>& row : table.rows) {
       row.resize(static_cast<std::size_t>(columns));
       for (wire::Value& value : row) {
-        if (!Value(value, ValuePlace::kNested)) return false;
+        if (!GetValue(value, ValuePlace::kNested)) return false;
       }
     }
     return true;
@@ -304,11 +304,11 @@ bool EncodeMessage(const Message& message, std::string& payload, std::string& er
   writer.Bytes(message.name);
   writer.Number(message.text.size(), 2);
   writer.Bytes(message.text);
-  bool ok = writer.Fields(message.fields, ValuePlace::kMessageField);
+  bool ok = writer.PutFields(message.fields, ValuePlace::kMessageField);
   if (ok) {
     writer.Number(message.tables.size(), 2);
     for (const Table& table : message.tables) {
-      if (!(ok = writer.Table(table))) break;
+      if (!(ok = writer.PutTable(table))) break;
     }
   }
   if (!ok) return fail(writer.error());
@@ -337,13 +337,13 @@ bool DecodeMessage(std::string_view payload, Message& message, std::string& erro
   if (!reader.Number(text_length, 2)) return fail();
   if (text_length > kMaxMessageTextBytes) return reader.Fail("text too long"), fail();
   if (!reader.Bytes(static_cast<std::size_t>(text_length), message.text)) return fail();
-  if (!reader.Fields(message.fields, ValuePlace::kMessageField)) return fail();
+  if (!reader.GetFields(message.fields, ValuePlace::kMessageField)) return fail();
   std::uint64_t tables = 0;
   if (!reader.Number(tables, 2)) return fail();
   if (tables > kMaxTables) return reader.Fail("too many tables"), fail();
   message.tables.resize(static_cast<std::size_t>(tables));
   for (Table& table : message.tables) {
-    if (!reader.Table(table)) return fail();
+    if (!reader.GetTable(table)) return fail();
   }
   if (!reader.AtEnd()) return reader.Fail("bytes left after the message"), fail();
   return true;

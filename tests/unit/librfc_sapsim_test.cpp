@@ -512,17 +512,46 @@ TEST_F(LibrfcSapsimTest, LogonNeverAnsweredEndsAtTheAnswerTimeout) {
   EXPECT_EQ(LogLines("HANG logon").size(), 1u);
 }
 
-// A port that nothing listens on: one the system just gave back.
-std::uint16_t ClosedPort() {
+// A listener on 127.0.0.1 with that backlog; address tells its port.
+int LoopbackListener(int backlog, sockaddr_in& address) {
   const int listener = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
+  address = sockaddr_in{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address));
   socklen_t length = sizeof(address);
+  EXPECT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  EXPECT_EQ(listen(listener, backlog), 0);
   getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-  close(listener);
+  return listener;
+}
+
+// A port that nothing listens on: one the system just gave back.
+std::uint16_t ClosedPort() {
+  sockaddr_in address;
+  close(LoopbackListener(1, address));
   return ntohs(address.sin_port);
+}
+
+// RfcOpen of destination X01 with host options (mode 0) or gateway
+// options (mode 1); an empty gateway service passes none.
+RFC_HANDLE OpenX01(int mode, const char* hostname, int sysnr, const char* gateway_host,
+                   std::string gateway_service) {
+  char* service = gateway_service.empty() ? nullptr : gateway_service.data();
+  RFC_CONNOPT_R3ONLY host_options{const_cast<char*>(hostname), sysnr,
+                                  const_cast<char*>(gateway_host), service};
+  RFC_CONNOPT_CPIC gateway_options{const_cast<char*>(gateway_host), service};
+  char destination[] = "X01", client[] = "001", user[] = "MONITOR     ", password[] = "secret    ",
+       language[] = "E";
+  RFC_OPTIONS options{destination,
+                      mode,
+                      mode == RFC_MODE_CPIC ? static_cast<void*>(&gateway_options)
+                                            : static_cast<void*>(&host_options),
+                      client,
+                      user,
+                      password,
+                      language,
+                      0};
+  return RfcOpen(&options);
 }
 
 TEST_F(LibrfcSapsimTest, PartnerFollowsGatewayServiceOrSystemNumber) {
@@ -549,26 +578,36 @@ TEST_F(LibrfcSapsimTest, PartnerFollowsGatewayServiceOrSystemNumber) {
       {RFC_MODE_R3ONLY, "127.0.0.1", 0, nullptr, "70000", "gateway service 70000 is no port"},
       {RFC_MODE_R3ONLY, nullptr, 0, nullptr, "3300", "no partner host given"},
   };
-  for (Case c : cases) {
-    RFC_CONNOPT_R3ONLY host_options{const_cast<char*>(c.hostname), c.sysnr,
-                                    const_cast<char*>(c.gateway_host),
-                                    c.gateway_service.empty() ? nullptr : c.gateway_service.data()};
-    RFC_CONNOPT_CPIC gateway_options{const_cast<char*>(c.gateway_host), c.gateway_service.data()};
-    char destination[] = "X01", client[] = "001", user[] = "MONITOR     ",
-         password[] = "secret    ", language[] = "E";
-    RFC_OPTIONS options{destination,
-                        c.mode,
-                        c.mode == RFC_MODE_CPIC ? static_cast<void*>(&gateway_options)
-                                                : static_cast<void*>(&host_options),
-                        client,
-                        user,
-                        password,
-                        language,
-                        0};
+  for (const Case& c : cases) {
     const std::string before = Trace();
-    EXPECT_EQ(RfcOpen(&options), RFC_HANDLE_NULL) << c.reason;
+    EXPECT_EQ(OpenX01(c.mode, c.hostname, c.sysnr, c.gateway_host, c.gateway_service),
+              RFC_HANDLE_NULL)
+        << c.reason;
     EXPECT_EQ(Trace(), before + "**** ERROR RfcOpen X01\nERROR       " + c.reason + "\n");
   }
+}
+
+TEST_F(LibrfcSapsimTest, ConnectNeverAnsweredEndsAtTheConnectTimeout) {
+  // A listener whose queue is full: the system drops further connects unanswered.
+  sockaddr_in address;
+  const int listener = LoopbackListener(0, address);
+  std::vector<int> queued;
+  for (int i = 0; i < 3; ++i) {
+    queued.push_back(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
+    connect(queued.back(), reinterpret_cast<sockaddr*>(&address), sizeof(address));
+  }
+  usleep(50000);
+  setenv("QUILLMARK_RFC_CONNECT_TIMEOUT_MS", "200", 1);
+  const std::string service = std::to_string(ntohs(address.sin_port));
+  const auto start = Clock::now();
+  EXPECT_EQ(OpenX01(RFC_MODE_R3ONLY, "127.0.0.1", 0, nullptr, service), RFC_HANDLE_NULL);
+  const auto waited = Clock::now() - start;
+  EXPECT_GE(waited, std::chrono::milliseconds(200));
+  EXPECT_LT(waited, std::chrono::milliseconds(1500));
+  EXPECT_EQ(Trace(), "**** ERROR RfcOpen X01\nERROR       partner 127.0.0.1:" + service +
+                         " not reached within 200 ms\n");
+  for (const int socket : queued) close(socket);
+  close(listener);
 }
 
 TEST_F(LibrfcSapsimTest, CallFaultsGiveTheirResultAndTraceBlock) {
