@@ -226,7 +226,11 @@ std::optional<Scenario> LoadScenario(const std::string& path, std::string& error
   try {
     return ReadScenario(Json::parse(file));
   } catch (const Json::parse_error& parse_error) {
-    error = "scenario " + path + " is not JSON: " + parse_error.what();
+    // The parser quotes the text it last read, which may be a password:
+    // the message names the place and the defect, not the text.
+    std::string message = parse_error.what();
+    message = message.substr(0, message.find("; last read: "));
+    error = "scenario " + path + " is not JSON: " + message;
   } catch (const ScenarioError& scenario_error) {
     error = "scenario " + path + ": " + scenario_error.message;
   }

@@ -875,4 +875,31 @@ TEST(SapsimTest, RefusesABadScenarioWithAClearMessage) {
   fs::remove_all(directory);
 }
 
+TEST(SapsimTest, ScenarioThatIsNoJsonIsNamedWithoutItsText) {
+  // A typing error inside the password string: the message says where, and
+  // never what was read there.
+  const std::vector<std::string> scenarios = {
+      "{\"systems\": [{\"name\": \"A\", \"logon\": {\"client\": \"001\", \"user\": \"U\", "
+      "\"password\": \"Sup3rSecret\n\"}}]}",
+      "{\"systems\": [{\"name\": \"A\", \"logon\": {\"client\": \"001\", \"user\": \"U\", "
+      "\"password\": \"Sup3rSecret\\q\"}}]}",
+      "{\"systems\": [{\"name\": \"A\", \"logon\": {\"client\": \"001\", \"user\": \"U\", "
+      "\"password\": \"Sup3rSecret\xFF\"}}]}",
+  };
+  const fs::path directory = NewDirectory("sapsim-not-json");
+  for (const std::string& scenario : scenarios) {
+    WriteFile(directory / "scenario.json", scenario);
+    const std::string command = std::string(QUILLMARK_SAPSIM) + " --scenario '" +
+                                (directory / "scenario.json").string() + "' 2>'" +
+                                (directory / "stderr").string() + "' >/dev/null";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << scenario;
+    const std::string message = ReadFile(directory / "stderr");
+    EXPECT_NE(message.find("is not JSON"), std::string::npos) << message;
+    EXPECT_NE(message.find("parse error at line "), std::string::npos) << message;
+    EXPECT_EQ(message.find("Sup3r"), std::string::npos) << message;
+  }
+  fs::remove_all(directory);
+}
+
 }  // namespace
