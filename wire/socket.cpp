@@ -18,6 +18,11 @@
 #endif
 
 #include <algorithm>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace wire {
 
@@ -164,6 +169,66 @@ ConnectResult ConnectToAddress(const addrinfo& address, Deadline deadline, Socke
   return ConnectResult::kOk;
 }
 
+enum class LookupResult { kOk, kUnknown, kTimeout };
+
+// A name lookup that may outlive the caller's wait: the caller takes its
+// answer, or, once the caller has given up, the lookup frees it.
+struct Lookup {
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool done = false;
+  bool abandoned = false;
+  int status = 0;
+  addrinfo* addresses = nullptr;
+};
+
+// The addresses of host (freeaddrinfo them). A numeric address needs no
+// name server. A name is looked up in a thread of its own, because the
+// system's lookup has no deadline and a silent name server holds it for
+// many seconds: the caller waits until its deadline at most, and a lookup
+// that answers later is thrown away.
+LookupResult LookUp(const std::string& host, const std::string& service, Deadline deadline,
+                    addrinfo*& addresses) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_protocol = IPPROTO_TCP;
+  hints.ai_flags = AI_NUMERICHOST;
+  if (getaddrinfo(host.c_str(), service.c_str(), &hints, &addresses) == 0) {
+    return LookupResult::kOk;
+  }
+  hints.ai_flags = 0;
+  const auto lookup = std::make_shared<Lookup>();
+  try {
+    std::thread([lookup, host, service, hints] {
+      addrinfo* found = nullptr;
+      const int status = getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
+      const std::lock_guard<std::mutex> lock(lookup->mutex);
+      if (lookup->abandoned) {
+        if (status == 0) freeaddrinfo(found);
+        return;
+      }
+      lookup->status = status;
+      lookup->addresses = status == 0 ? found : nullptr;
+      lookup->done = true;
+      lookup->finished.notify_one();
+    }).detach();
+  } catch (const std::system_error&) {
+    return LookupResult::kUnknown;  // no thread to be had
+  }
+  std::unique_lock<std::mutex> lock(lookup->mutex);
+  const auto is_done = [&lookup] { return lookup->done; };
+  if (deadline == kNoDeadline) {
+    lookup->finished.wait(lock, is_done);
+  } else if (!lookup->finished.wait_until(lock, deadline, is_done)) {
+    lookup->abandoned = true;
+    return LookupResult::kTimeout;
+  }
+  if (lookup->status != 0) return LookupResult::kUnknown;
+  addresses = lookup->addresses;
+  return LookupResult::kOk;
+}
+
 }  // namespace
 
 Deadline DeadlineAfter(int milliseconds) {
@@ -186,14 +251,14 @@ ConnectResult ConnectTo(const std::string& host, std::uint16_t port, Deadline de
                         SocketHandle& out) {
   out = kNoSocket;
   if (!StartNetwork()) return ConnectResult::kUnreachable;
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_protocol = IPPROTO_TCP;
   addrinfo* addresses = nullptr;
-  const std::string service = std::to_string(port);
-  if (getaddrinfo(host.c_str(), service.c_str(), &hints, &addresses) != 0) {
-    return ConnectResult::kUnreachable;
+  switch (LookUp(host, std::to_string(port), deadline, addresses)) {
+    case LookupResult::kOk:
+      break;
+    case LookupResult::kTimeout:
+      return ConnectResult::kTimeout;
+    case LookupResult::kUnknown:
+      return ConnectResult::kUnreachable;
   }
   ConnectResult result = ConnectResult::kUnreachable;
   for (const addrinfo* address = addresses; address != nullptr; address = address->ai_next) {

@@ -38,7 +38,8 @@ bool StartNetwork();
 enum class ConnectResult { kOk, kUnreachable, kTimeout };
 
 // Connects to host (a name or an address) and port, trying each address the
-// name resolves to until the deadline.
+// name resolves to until the deadline; the name lookup counts against the
+// deadline too.
 ConnectResult ConnectTo(const std::string& host, std::uint16_t port, Deadline deadline,
                         SocketHandle& out);
 

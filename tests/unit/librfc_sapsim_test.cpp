@@ -1,8 +1,10 @@
 // The library as the sensor drives it, against the real sapsim: logons,
 // the three function modules, every fault a system can inject, and the
 // trace blocks and log lines that the end-to-end cases rely on.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -21,6 +23,8 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "librfc_structures.h"
@@ -608,6 +612,40 @@ TEST_F(LibrfcSapsimTest, ConnectNeverAnsweredEndsAtTheConnectTimeout) {
                          " not reached within 200 ms\n");
   for (const int socket : queued) close(socket);
   close(listener);
+}
+
+}  // namespace
+
+// A name server that takes its time: a lookup of a name in the zone below
+// is answered, as unknown, only after two seconds; every other lookup as
+// the system answers it. It stands in front of the system's resolver for the whole
+// test program, the library included.
+constexpr std::string_view kSlowZone = ".slow-resolver.test";
+constexpr auto kSlowAnswer = std::chrono::seconds(2);
+
+extern "C" int getaddrinfo(const char* node, const char* service, const addrinfo* hints,
+                           addrinfo** result) noexcept {
+  const std::string_view name = node != nullptr ? node : "";
+  const bool asks_name_server = hints == nullptr || (hints->ai_flags & AI_NUMERICHOST) == 0;
+  if (asks_name_server && name.size() > kSlowZone.size() && name.ends_with(kSlowZone)) {
+    std::this_thread::sleep_for(kSlowAnswer);
+    return EAI_NONAME;
+  }
+  using Lookup = int (*)(const char*, const char*, const addrinfo*, addrinfo**);
+  static const auto system_lookup = reinterpret_cast<Lookup>(dlsym(RTLD_NEXT, "getaddrinfo"));
+  return system_lookup(node, service, hints, result);
+}
+
+namespace {
+
+TEST_F(LibrfcSapsimTest, NameLookupThatHangsEndsAtTheConnectTimeout) {
+  setenv("QUILLMARK_RFC_CONNECT_TIMEOUT_MS", "300", 1);
+  const auto start = Clock::now();
+  EXPECT_EQ(OpenX01(RFC_MODE_R3ONLY, "sapp01.slow-resolver.test", 0, nullptr, ""), RFC_HANDLE_NULL);
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500));
+  EXPECT_EQ(Trace(),
+            "**** ERROR RfcOpen X01\n"
+            "ERROR       partner sapp01.slow-resolver.test:3300 not reached within 300 ms\n");
 }
 
 TEST_F(LibrfcSapsimTest, CallFaultsGiveTheirResultAndTraceBlock) {
