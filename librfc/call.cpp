@@ -153,13 +153,16 @@ bool FillTable(const ListedTable& listed, const wire::Table* received) {
   return true;
 }
 
+// The destination, and the function module when there is one.
 std::string Where(const Connection& connection, const std::string& function) {
-  return TraceDestination(connection.destination) + " " + function;
+  const std::string destination = TraceDestination(connection.destination);
+  return function.empty() ? destination : destination + " " + function;
 }
 
 // The connection of a handle that can take a call or an answer now, or null
-// after reporting why not.
-Connection* UsableConnection(const char* operation, RFC_HANDLE handle) {
+// after reporting why not; function is the module to name in the report.
+Connection* UsableConnection(const char* operation, RFC_HANDLE handle,
+                             const std::string& function) {
   Connection* connection = FindConnection(handle);
   if (connection == nullptr) {
     ReportFailure(operation, "-", ProgramError("invalid handle " + std::to_string(handle)));
@@ -167,7 +170,7 @@ Connection* UsableConnection(const char* operation, RFC_HANDLE handle) {
   }
   if (connection->socket == wire::kNoSocket) {
     ReportFailure(
-        operation, TraceDestination(connection->destination),
+        operation, Where(*connection, function),
         {"RFC_ERROR_COMMUNICATION", "connection closed", "connection to partner already lost", ""});
     return nullptr;
   }
@@ -176,10 +179,11 @@ Connection* UsableConnection(const char* operation, RFC_HANDLE handle) {
 
 RFC_RC Call(RFC_HANDLE handle, const char* function, RFC_PARAMETER* exporting, RFC_TABLE* tables) {
   constexpr const char* kOperation = "RfcCall";
-  Connection* connection = UsableConnection(kOperation, handle);
-  if (connection == nullptr) return RFC_FAILURE;
   const std::string name = function != nullptr ? NameText(function, 0) : "";
-  const std::string where = Where(*connection, PrintableText(name, 64));
+  const std::string shown_name = PrintableText(name, 64);
+  Connection* connection = UsableConnection(kOperation, handle, shown_name);
+  if (connection == nullptr) return RFC_FAILURE;
+  const std::string where = Where(*connection, shown_name);
   auto fail = [&](const ErrorInfo& error) {
     ReportFailure(kOperation, where, error);
     return RFC_FAILURE;
@@ -236,7 +240,8 @@ RFC_RC HandOutException(const wire::Message& answer, char** exception) {
 
 RFC_RC Receive(RFC_HANDLE handle, RFC_PARAMETER* importing, RFC_TABLE* tables, char** exception) {
   constexpr const char* kOperation = "RfcReceive";
-  Connection* connection = UsableConnection(kOperation, handle);
+  // A connection given up has no call pending any more.
+  Connection* connection = UsableConnection(kOperation, handle, "");
   if (connection == nullptr) return RFC_FAILURE;
   const std::string function = connection->pending_function;
   const std::string where = Where(*connection, function);

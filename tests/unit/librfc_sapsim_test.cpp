@@ -676,8 +676,14 @@ TEST_F(LibrfcSapsimTest, CallFaultsGiveTheirResultAndTraceBlock) {
       EXPECT_EQ(next, RFC_OK) << c.system << Trace();
     } else {
       EXPECT_EQ(next, RFC_FAILURE) << c.system;
+      // The call names its function module; the receive has none pending.
+      auto none = Parameters({});
+      auto no_tables = Tables(nullptr, 0, nullptr);
+      EXPECT_EQ(RfcReceive(handle, none.data(), no_tables.data(), &exception), RFC_FAILURE);
       EXPECT_EQ(Trace(), before + block + "**** ERROR RfcCall " + c.system +
-                             "\nERROR       connection to partner already lost\n");
+                             " RFC_SYSTEM_INFO\nERROR       connection to partner already lost\n"
+                             "**** ERROR RfcReceive " +
+                             c.system + "\nERROR       connection to partner already lost\n");
     }
     RfcClose(handle);
   }
@@ -752,9 +758,14 @@ TEST_F(LibrfcSapsimTest, BadParameterDescriptionsFailTheCallBeforeSending) {
             "**** ERROR RfcCall P01 Z_BAD\nERROR       parameter NUMBER: type 8 with "
             "length 2 and 0 decimals\n");
   EXPECT_TRUE(LogLines("Z_BAD").empty());
-  // Nothing was sent: the connection still serves the run.
-  SystemInfoAnswer info;
+  // Nothing was sent, so there is nothing to receive, and no function
+  // module to name.
   char* exception = nullptr;
+  EXPECT_EQ(RfcReceive(handle, bad_integer.data(), tables.data(), &exception), RFC_FAILURE);
+  EXPECT_EQ(Trace().substr(Trace().find("**** ERROR RfcReceive")),
+            "**** ERROR RfcReceive P01\nERROR       no call to receive the answer of\n");
+  // The connection still serves the run.
+  SystemInfoAnswer info;
   EXPECT_EQ(CallSystemInfo(handle, info, &exception), RFC_OK);
 }
 
