@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -146,6 +147,52 @@ TEST(WireMessageTest, EncoderRefusesWhatADecoderWouldRefuse) {
     EXPECT_FALSE(EncodeMessage(c.message, payload, error)) << c.what;
     EXPECT_TRUE(payload.empty()) << c.what;
   }
+}
+
+TEST(WireMessageTest, MutatedPayloadIsRefusedWithAReasonOrReadExactly) {
+  // Random damage to a real answer: every byte changed, dropped or doubled,
+  // many times over. Each result is either refused with a reason or was a
+  // message after all, one that the encoder writes back byte for byte, so
+  // nothing in it was misread. Each payload is a copy of its own size, so
+  // the sanitizer sees any read beyond it.
+  const std::string original = Encoded(SampleAnswer());
+  std::mt19937 random(20240131);
+  const std::vector<int> telling_bytes = {0x00, 0x01, 0x03, 0x04, 0x10, 0x40, 0x41, 0x7F, 0xFF};
+  int accepted = 0;
+  for (int round = 0; round < 20000; ++round) {
+    std::string damaged = original;
+    const int changes = 1 + static_cast<int>(random() % 4);
+    for (int change = 0; change < changes && !damaged.empty(); ++change) {
+      const std::size_t at = random() % damaged.size();
+      const char byte =
+          static_cast<char>(random() % 2 == 0 ? telling_bytes[random() % telling_bytes.size()]
+                                              : static_cast<int>(random() % 256));
+      switch (random() % 3) {
+        case 0:
+          damaged[at] = byte;
+          break;
+        case 1:
+          damaged.erase(at, 1);
+          break;
+        default:
+          damaged.insert(at, 1, byte);
+          break;
+      }
+    }
+    const std::vector<char> copy(damaged.begin(), damaged.end());
+    Message decoded;
+    std::string error;
+    if (!DecodeMessage(std::string_view(copy.data(), copy.size()), decoded, error)) {
+      EXPECT_FALSE(error.empty()) << round;
+      continue;
+    }
+    ++accepted;
+    std::string again;
+    ASSERT_TRUE(EncodeMessage(decoded, again, error)) << round << ": " << error;
+    EXPECT_EQ(again, damaged) << round;
+  }
+  // Damage inside a text is still a message: the second branch was taken.
+  EXPECT_GT(accepted, 0);
 }
 
 // Frames over a connected socket pair: what the peer writes, what a
