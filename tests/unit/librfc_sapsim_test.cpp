@@ -618,13 +618,13 @@ TEST_F(LibrfcSapsimTest, ConnectNeverAnsweredEndsAtTheConnectTimeout) {
 
 // A name server that takes its time: a lookup of a name in the zone below
 // is answered, as unknown, only after two seconds; every other lookup as
-// the system answers it. It stands in front of the system's resolver for the whole
-// test program, the library included.
+// the system answers it. It stands in front of the system's resolver for
+// the whole test program, the library included.
 constexpr std::string_view kSlowZone = ".slow-resolver.test";
 constexpr auto kSlowAnswer = std::chrono::seconds(2);
 
 extern "C" int getaddrinfo(const char* node, const char* service, const addrinfo* hints,
-                           addrinfo** result) noexcept {
+                           addrinfo** result) {
   const std::string_view name = node != nullptr ? node : "";
   const bool asks_name_server = hints == nullptr || (hints->ai_flags & AI_NUMERICHOST) == 0;
   if (asks_name_server && name.size() > kSlowZone.size() && name.ends_with(kSlowZone)) {
