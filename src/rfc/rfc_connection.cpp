@@ -19,20 +19,7 @@ namespace {
 // copies, so the SystemProfile keeps what the profile said (the progress
 // lines and messages show it). Each logon assigns every copy afresh, so a
 // short value never keeps characters of a longer one from an earlier system.
-struct LogonCopyRecord {
-  std::string Destination;
-  std::string Client;
-  std::string User;
-  std::string Password;
-  std::string Language;
-  std::string Mode;
-  std::string Hostname;
-  std::string Sysnr;
-  std::string Gwhost;
-  std::string Gwservice;
-};
-
-LogonCopyRecord LogonCopies;
+SystemProfileRecord LogonCopies;
 
 // The library expects the user in a field of 12 and the password in one of
 // 10, blank padded; a longer value is passed whole, never cut.
@@ -67,19 +54,6 @@ bool FindOverride(std::string_view keyword, std::string& value) {
     value += c;
   }
   return true;
-}
-
-void CopyProfileFields() {
-  LogonCopies.Destination = SystemProfile.Destination;
-  LogonCopies.Client = SystemProfile.Client;
-  LogonCopies.User = SystemProfile.User;
-  LogonCopies.Password = SystemProfile.Password;
-  LogonCopies.Language = SystemProfile.Language;
-  LogonCopies.Mode = SystemProfile.Mode;
-  LogonCopies.Hostname = SystemProfile.Hostname;
-  LogonCopies.Sysnr = SystemProfile.Sysnr;
-  LogonCopies.Gwhost = SystemProfile.Gwhost;
-  LogonCopies.Gwservice = SystemProfile.Gwservice;
 }
 
 bool SameFile(std::string_view a, std::string_view b) {
@@ -131,7 +105,7 @@ int ReadSystemNumber(std::string_view text) {
 }
 
 void FillRfcOptions() {
-  CopyProfileFields();
+  LogonCopies = SystemProfile;
   std::string value;
   if (FindOverride(",HOST=", value)) LogonCopies.Hostname = value;
   if (FindOverride(",NO=", value)) LogonCopies.Sysnr = value;

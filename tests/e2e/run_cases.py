@@ -25,7 +25,8 @@ merged over the defaults (its "files" merged over the defaults' "files"). A case
   sapsim       a scenario; sapsim serves it on loopback while the case runs
   sapsim_log   {"contains": [...], "absent": [...]}: substrings of sapsim's request log
   after        {"exists": [...], "absent": [...], "equals": {path: content},
-               "contains": {path: [text, ...]}} in the case folder
+               "contains": {path: [text, ...]}, "lacks": {path: [text, ...]}} in the case
+               folder ("lacks": the file exists and holds none of the texts)
   max_seconds  the run must end within this many seconds
 
 Texts may use ${PORT:NAME} (the port sapsim serves system NAME on), ${FREEPORT} (a loopback
@@ -311,6 +312,16 @@ def check_after(case, root, env, sapsim, free):
                 wanted = wanted.replace(b"\n", b"\r\n")
             if wanted not in actual:
                 raise CaseFailure(f"{relative} lacks {show(wanted)}:\n    {show(actual)}")
+    for relative, texts in after.get("lacks", {}).items():
+        path = os.path.join(root, *relative.split("/"))
+        if not os.path.exists(path):
+            raise CaseFailure(f"{relative} should exist")
+        with open(path, "rb") as f:
+            actual = f.read()
+        for text in texts:
+            unwanted = expand(text, env, sapsim, free).encode("latin-1")
+            if unwanted in actual:
+                raise CaseFailure(f"{relative} holds {show(unwanted)}:\n    {show(actual)}")
 
 
 def check_log(case, sapsim, env, free):

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "run/run_state.h"
+#include "scratch_folder.h"
 
 namespace quillmark {
 namespace {
@@ -196,36 +197,13 @@ TEST(BuildConnectStringTest, TakesTheProfileValuesAndLanguageD) {
   EXPECT_EQ(BuildConnectString(), "CLIENT=001 USER=MON PASSWD=pw LANG=D DEST=P01");
 }
 
-class InstallDescriptionFileTest : public ::testing::Test {
+class InstallDescriptionFileTest : public ScratchFolderTest {
  protected:
-  void SetUp() override {
-    home_ = std::filesystem::current_path();
-    folder_ = std::filesystem::temp_directory_path() /
-              ("quillmark-unit-install-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)) +
-               "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(folder_);
-    std::filesystem::current_path(folder_);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(home_);
-    std::filesystem::remove_all(folder_);
-  }
-  static void WriteFile(const std::string& name, const std::string& content) {
-    std::ofstream(name, std::ios::binary) << content;
-  }
-  static std::string ReadFile(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
   static bool Install(const char* name) {
     std::FILE* description = std::fopen(name, "rb");
     if (description == nullptr) return false;
     return InstallDescriptionFile(description, name);
   }
-
- private:
-  std::filesystem::path home_;
-  std::filesystem::path folder_;
 };
 
 TEST_F(InstallDescriptionFileTest, CopiesByteForByteOverAnOlderFile) {

@@ -11,40 +11,12 @@
 
 #include "report/report_buffer.h"
 #include "run/run_state.h"
+#include "scratch_folder.h"
 
 namespace quillmark {
 namespace {
 
-// Each test works in a folder of its own: the trace file is read from the
-// working directory, and tests run side by side.
-class InScratchFolder : public ::testing::Test {
- protected:
-  void SetUp() override {
-    home_ = std::filesystem::current_path();
-    folder_ =
-        std::filesystem::temp_directory_path() /
-        ("quillmark-unit-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-         "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
-         std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-    std::filesystem::create_directories(folder_);
-    std::filesystem::current_path(folder_);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(home_);
-    std::filesystem::remove_all(folder_);
-  }
-  static void WriteFile(const std::string& name, const std::string& content) {
-    std::ofstream(name, std::ios::binary) << content;
-  }
-  static std::string ReadFile(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-
- private:
-  std::filesystem::path home_;
-  std::filesystem::path folder_;
-};
+using InScratchFolder = ScratchFolderTest;
 
 std::string LabelLine(const char* label, int indent, int width, const char* value) {
   ::testing::internal::CaptureStdout();
