@@ -7,6 +7,7 @@
 
 #include "platform/files.h"
 #include "rfc/rfc_failure.h"
+#include "run/run_parameters.h"
 #include "run/run_state.h"
 
 namespace quillmark {
@@ -80,6 +81,10 @@ RFC_HANDLE OpenWithDescription(std::FILE* found, const std::string& description_
   std::printf("* SapRfc.Ini.......: %s<\n", SystemProfile.Destination.c_str());
   std::fflush(stdout);
   if (!InstallDescriptionFile(found, description_file)) return RFC_HANDLE_NULL;
+  for (const std::string* value : {&SystemProfile.Client, &SystemProfile.User,
+                                   &SystemProfile.Password, &SystemProfile.Destination}) {
+    if (CarriesConnectKeyword(*value)) return RFC_HANDLE_NULL;
+  }
   RFC_ERROR_INFO_EX error_info{};
   const RFC_HANDLE handle = RfcOpenEx(BuildConnectString().c_str(), &error_info);
   WriteTraceLine(handle, "RfcOpenEx called", "");
@@ -172,6 +177,16 @@ std::string BuildConnectString() {
   // is read in language D whatever the profile says.
   return "CLIENT=" + SystemProfile.Client + " USER=" + SystemProfile.User +
          " PASSWD=" + SystemProfile.Password + " LANG=D DEST=" + SystemProfile.Destination;
+}
+
+bool CarriesConnectKeyword(std::string_view value) {
+  static constexpr std::string_view kKeywords[] = {
+      " CLIENT=", " USER=", " PASSWD=", " LANG=", " DEST="};
+  const std::string upper = UpperCase(value);
+  for (std::string_view keyword : kKeywords) {
+    if (upper.find(keyword) != std::string::npos) return true;
+  }
+  return false;
 }
 
 RFC_HANDLE OpenRfcConnection() {

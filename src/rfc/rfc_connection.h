@@ -39,6 +39,11 @@ bool InstallDescriptionFile(std::FILE* description, std::string_view description
 // The connect string of RfcOpenEx. It holds the password: never log it.
 std::string BuildConnectString();
 
+// Whether a value would read as a further keyword of the connect string (a
+// blank followed by CLIENT=, USER=, PASSWD=, LANG= or DEST=, in any case):
+// such a password or user would be split apart and sent as other fields.
+bool CarriesConnectKeyword(std::string_view value);
+
 // A system number text read as a decimal integer: leading white space
 // skipped, an optional sign, digits up to the first other character; 0
 // without digits. Saturates instead of overflowing.

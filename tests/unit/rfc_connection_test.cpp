@@ -197,6 +197,19 @@ TEST(BuildConnectStringTest, TakesTheProfileValuesAndLanguageD) {
   EXPECT_EQ(BuildConnectString(), "CLIENT=001 USER=MON PASSWD=pw LANG=D DEST=P01");
 }
 
+TEST(CarriesConnectKeywordTest, ABlankBeforeAKeywordWouldSplitTheValue) {
+  struct Case {
+    const char* value;
+    bool carries;
+  };
+  const Case cases[] = {
+      {"secret", false},    {"a b c", false},           {"USER=x", false},    {"ab USER=x", true},
+      {"ab user=x", true},  {"x CLIENT=001", true},     {"x PASSWD=y", true}, {"x Lang=E", true},
+      {"x DEST=P02", true}, {"x DESTINATION=1", false}, {"x USER", false},    {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CarriesConnectKeyword(c.value), c.carries) << c.value;
+}
+
 class InstallDescriptionFileTest : public ScratchFolderTest {
  protected:
   static bool Install(const char* name) {
