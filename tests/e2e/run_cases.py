@@ -283,6 +283,14 @@ def run_case(env, case):
         remove_created(created)
 
 
+def read_case_file(root, relative):
+    path = os.path.join(root, *relative.split("/"))
+    if not os.path.exists(path):
+        raise CaseFailure(f"{relative} should exist")
+    with open(path, "rb") as f:
+        return f.read()
+
+
 def check_after(case, root, env, sapsim, free):
     after = case.get("after", {})
     for relative in after.get("exists", []):
@@ -292,20 +300,12 @@ def check_after(case, root, env, sapsim, free):
         if os.path.exists(os.path.join(root, *relative.split("/"))):
             raise CaseFailure(f"{relative} should not exist")
     for relative, content in after.get("equals", {}).items():
-        path = os.path.join(root, *relative.split("/"))
-        if not os.path.exists(path):
-            raise CaseFailure(f"{relative} should exist")
-        with open(path, "rb") as f:
-            actual = f.read()
+        actual = read_case_file(root, relative)
         wanted = expand(content, env, sapsim, free).encode("latin-1")
         if actual != wanted:
             raise CaseFailure(f"{relative}\n    expected: {show(wanted)}\n    actual:   {show(actual)}")
     for relative, texts in after.get("contains", {}).items():
-        path = os.path.join(root, *relative.split("/"))
-        if not os.path.exists(path):
-            raise CaseFailure(f"{relative} should exist")
-        with open(path, "rb") as f:
-            actual = f.read()
+        actual = read_case_file(root, relative)
         for text in texts:
             wanted = expand(text, env, sapsim, free).encode("latin-1")
             if env.target == "wine":
@@ -313,11 +313,7 @@ def check_after(case, root, env, sapsim, free):
             if wanted not in actual:
                 raise CaseFailure(f"{relative} lacks {show(wanted)}:\n    {show(actual)}")
     for relative, texts in after.get("lacks", {}).items():
-        path = os.path.join(root, *relative.split("/"))
-        if not os.path.exists(path):
-            raise CaseFailure(f"{relative} should exist")
-        with open(path, "rb") as f:
-            actual = f.read()
+        actual = read_case_file(root, relative)
         for text in texts:
             unwanted = expand(text, env, sapsim, free).encode("latin-1")
             if unwanted in actual:
