@@ -1,13 +1,23 @@
 # make demo   - sets up the machine, builds, and runs the sensor against the
 #               bundled stand-in SAP system.
-# make check  - sets up the machine, builds both targets and runs every test.
+# make check  - sets up the machine, builds both targets and runs every test,
+#               and each fuzz target for a few seconds.
+# make fuzz   - runs each fuzz target for FUZZ_SECONDS (at most FUZZ_PARALLEL
+#               at a time; FUZZ_TARGETS names some): make fuzz FUZZ_SECONDS=600
 
 JOBS ?= $(shell nproc)
 NATIVE := build/native
 ASAN := build/native-asan
 WINDOWS := build/windows
+FUZZ := build/fuzz
+FUZZ_SECONDS ?= 180
+FUZZ_PARALLEL ?= 4
+FUZZ_TARGETS ?=
+# make check: long enough to replay every seed and finding and to catch a
+# regression near them, short enough to add seconds, not minutes.
+CHECK_FUZZ_SECONDS := 5
 
-.PHONY: all setup build native asan windows check demo clean
+.PHONY: all setup build native asan windows fuzzers check fuzz demo clean
 
 all: build
 
@@ -28,10 +38,24 @@ windows:
 	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake >/dev/null
 	cmake --build $(WINDOWS) -j $(JOBS)
 
+# The fuzz targets: clang with libFuzzer, AddressSanitizer and UBSan, a tree
+# of its own (the other trees need no clang).
+fuzzers:
+	cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+	  -DCMAKE_CXX_COMPILER=clang++ -DQUILLMARK_FUZZ=ON >/dev/null
+	cmake --build $(FUZZ) -j $(JOBS)
+
 build: setup native asan windows
 
-check: build
+check: build fuzzers
 	ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS)
+	rm -rf $(FUZZ)/check
+	python3 tests/fuzz/run_fuzz.py --bin $(FUZZ)/bin --seconds $(CHECK_FUZZ_SECONDS) \
+	  --parallel 3 --work $(FUZZ)/check
+
+fuzz: setup fuzzers
+	python3 tests/fuzz/run_fuzz.py --bin $(FUZZ)/bin --seconds $(FUZZ_SECONDS) \
+	  --parallel $(FUZZ_PARALLEL) --work $(FUZZ)/run $(FUZZ_TARGETS)
 
 demo: setup native
 	@scripts/demo.sh $(NATIVE)/bin

@@ -7,6 +7,7 @@ packages=(
   cmake make g++ python3
   g++-mingw-w64-x86-64 wine wine64
   libgtest-dev nlohmann-json3-dev libxml2-utils
+  clang libclang-rt-dev  # the fuzz tree: clang and its libFuzzer runtime
 )
 
 missing=()
