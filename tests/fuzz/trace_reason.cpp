@@ -1,0 +1,88 @@
+// The reason a failed step reads from the library's trace file, over any
+// trace file: one of the documented texts (" - Please Check Trace-File !", or
+// " - " and a message line's text, at most what one piece of 99 characters
+// leaves after the line's label), and the same reason as reading the file
+// from its start, piece by piece, finds.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "fuzz_check.h"
+#include "report/report_buffer.h"
+#include "rfc/rfc_failure.h"
+
+namespace {
+
+constexpr std::size_t kPieceRoom = 99;
+constexpr std::size_t kErrorLineMessageAt = 12;
+
+// The pieces of a text file as a reader with a line buffer of 100 characters
+// takes them: at most 99 characters or up to a line feed, the text of a piece
+// ending at a zero byte, without its line feed and one carriage return.
+template <typename Each>
+void ForEachPiece(std::string_view file, Each each) {
+  std::size_t at = 0;
+  while (at < file.size()) {
+    std::size_t end = at;
+    while (end < file.size() && end - at < kPieceRoom) {
+      if (file[end++] == '\n') break;
+    }
+    std::string_view piece = file.substr(at, end - at);
+    piece = piece.substr(0, piece.find('\0'));
+    if (piece.ends_with('\n')) piece.remove_suffix(1);
+    if (piece.ends_with('\r')) piece.remove_suffix(1);
+    each(piece);
+    at = end;
+  }
+}
+
+// The reason as the library's block format defines it: the last message
+// line's text after the last "**** ERROR " header.
+std::string ReasonFromTheStart(std::string_view file) {
+  std::string message;
+  ForEachPiece(file, [&](std::string_view line) {
+    if (line.starts_with("**** ERROR ")) message.clear();
+    if (line.starts_with("ERROR ")) {
+      message = line.size() > kErrorLineMessageAt ? line.substr(kErrorLineMessageAt) : "";
+    }
+    if (line.size() >= 15 && line.substr(7, 8) == "======> ") message = line.substr(15);
+  });
+  return message.empty() ? " - Please Check Trace-File !" : " - " + message;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  std::string folder = (std::filesystem::temp_directory_path() / "fuzz-trace-reason-XXXXXX");
+  FUZZ_CHECK(mkdtemp(folder.data()) != nullptr);
+  std::filesystem::current_path(folder);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view file(reinterpret_cast<const char*>(data), size);
+  std::FILE* trace = std::fopen("Dev_Rfc.Trc", "wb");
+  FUZZ_CHECK(trace != nullptr);
+  FUZZ_CHECK(std::fwrite(file.data(), 1, file.size(), trace) == file.size());
+  FUZZ_CHECK(std::fclose(trace) == 0);
+
+  quillmark::ClearReportBuffer();
+  quillmark::AppendTraceReason();
+  const std::string reason(quillmark::ReportText());
+
+  if (reason != " - Please Check Trace-File !") {
+    FUZZ_CHECK(reason.starts_with(" - "));
+    const std::string_view message = std::string_view(reason).substr(3);
+    FUZZ_CHECK(!message.empty());
+    FUZZ_CHECK(message.size() <= kPieceRoom - kErrorLineMessageAt);
+    FUZZ_CHECK(message.find_first_of(std::string_view("\n\0", 2)) == std::string_view::npos);
+    FUZZ_CHECK(file.find(message) != std::string_view::npos);
+  }
+  FUZZ_CHECK(reason == ReasonFromTheStart(file));
+  return 0;
+}
