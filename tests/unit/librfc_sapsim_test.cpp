@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "librfc_structures.h"
-#include "rfc/rfc_library.h"
+#include "rfc_library.h"
 #include "wire/frame.h"
 #include "wire/message.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "config/system_profile.h"
-#include "run/run_state.h"
+#include "records/run_records.h"
 
 namespace quillmark {
 namespace {

@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "run/run_state.h"
+#include "records/run_records.h"
+#include "rfc/connect_string.h"
+#include "rfc/description_file.h"
+#include "rfc/logon_options.h"
 #include "scratch_folder.h"
 
 namespace quillmark {
