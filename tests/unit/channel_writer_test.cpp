@@ -13,11 +13,7 @@ namespace {
 
 class ChannelWriterTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ChannelCounter = 0;
-    ClearReportBuffer();
-    Params.ParameterString.clear();
-  }
+  void SetUp() override { ResetRunRecords(); }
   std::string Written() { return std::string(ReportText()); }
 };
 

@@ -14,6 +14,7 @@ namespace quillmark {
 namespace {
 
 void Parse(std::vector<std::string> words) {
+  ResetRunRecords();
   words.insert(words.begin(), "quillmark");
   std::vector<const char*> argv;
   for (const std::string& word : words) argv.push_back(word.c_str());
