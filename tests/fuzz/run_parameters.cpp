@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "run/run_state.h"
+#include "records/run_records.h"
 
 namespace {
 
@@ -21,8 +21,16 @@ using quillmark::Params;
 
 constexpr std::size_t kExtensionLength = 4;  // ".P00"
 
+// Only the letters a to z change; every other byte stays.
+std::string Upper(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
 void CheckItem(const std::string& as_typed) {
-  const std::size_t at = quillmark::UpperCase(as_typed).find("ITEM=");
+  const std::size_t at = Upper(as_typed).find("ITEM=");
   if (at == std::string::npos) {
     FUZZ_CHECK(Params.ItemName.empty());
     return;
@@ -64,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (argc > 3) words += " " + arguments[3];
   const std::string as_typed = words.substr(0, quillmark::ParameterStringRoom);
   FUZZ_CHECK(Params.ParameterStringAsTyped == as_typed);
-  FUZZ_CHECK(Params.ParameterString == quillmark::UpperCase(as_typed));
+  FUZZ_CHECK(Params.ParameterString == Upper(as_typed));
   FUZZ_CHECK(Params.ParameterString.size() <= quillmark::ParameterStringRoom);
   FUZZ_CHECK(Params.ParameterString.find_first_of("abcdefghijklmnopqrstuvwxyz") ==
              std::string::npos);
@@ -94,12 +102,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     typed += ".P00";
   }
   const std::size_t slash = typed.rfind('\\');
-  const bool global = !item && quillmark::UpperCase(slash == std::string::npos || slash == 0
-                                                        ? typed
-                                                        : typed.substr(slash + 1)) == "GLOBAL.P00";
+  const bool global =
+      !item && Upper(slash == std::string::npos || slash == 0 ? typed : typed.substr(slash + 1)) ==
+                   "GLOBAL.P00";
   FUZZ_CHECK(Params.MultiSystemRun == (item || global));
   FUZZ_CHECK(!global || name == "SAP Tessarin.Gbl");
-  FUZZ_CHECK(quillmark::UpperCase(name) != "GLOBAL.P00");
+  FUZZ_CHECK(Upper(name) != "GLOBAL.P00");
   FUZZ_CHECK(Params.VerboseMode ==
              (Params.ParameterString.find_first_of("#@$%") != std::string::npos));
   FUZZ_CHECK(Params.OutputMode == "EXEXML");

@@ -16,7 +16,7 @@
 #include "config/password.h"
 #include "config/profile_format.h"
 #include "fuzz_check.h"
-#include "run/run_state.h"
+#include "records/run_records.h"
 #include "tools/password_scrambler.h"
 
 namespace {
