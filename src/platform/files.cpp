@@ -1,9 +1,103 @@
 #include "platform/files.h"
 
 #include <ctime>
-#include <vector>
+#include <filesystem>
+#include <system_error>
+
+#if defined(_WIN32)
+#include <io.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace quillmark {
+
+namespace {
+
+bool ModeWrites(const char* mode) { return mode[0] == 'w' || mode[0] == 'a'; }
+
+// Reading is in bytes on both builds: Windows text mode would drop every CR
+// before an LF and stop at any Ctrl-Z, POSIX does neither.
+std::string ModeOfPlatform(const char* mode) {
+  std::string text(mode);
+  if (!ModeWrites(mode) && text.find('b') == std::string::npos) text += 'b';
+  return text;
+}
+
+#if defined(_WIN32)
+
+constexpr DWORD NotAFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE;
+
+bool PresentAsFile(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & NotAFile) == 0;
+}
+
+// A device name ("NUL", "COM1") or a pipe opens like a file: only a handle on
+// a disk file is kept.
+bool OpenedOnDisk(std::FILE* file) {
+  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+  return handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_DISK;
+}
+
+std::FILE* OpenRegularFile(const std::string& path, const char* mode) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    if (!ModeWrites(mode)) return nullptr;
+  } else if ((attributes & NotAFile) != 0) {
+    return nullptr;
+  }
+  std::FILE* file = std::fopen(path.c_str(), ModeOfPlatform(mode).c_str());
+  if (file != nullptr && !OpenedOnDisk(file)) {
+    std::fclose(file);
+    return nullptr;
+  }
+  return file;
+}
+
+#else
+
+bool PresentAsFile(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+int OpenFlags(const char* mode) {
+  const bool both = std::string_view(mode).find('+') != std::string_view::npos;
+  switch (mode[0]) {
+    case 'w':
+      return (both ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+    case 'a':
+      return (both ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+    default:
+      return both ? O_RDWR : O_RDONLY;
+  }
+}
+
+// Opened without waiting (a FIFO would hold the run until a writer comes),
+// then looked at: anything but a regular file is closed again untouched.
+std::FILE* OpenRegularFile(const std::string& path, const char* mode) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) return nullptr;
+  const int descriptor = open(path.c_str(), OpenFlags(mode) | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (descriptor < 0) return nullptr;
+  if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    close(descriptor);
+    return nullptr;
+  }
+  const int flags = fcntl(descriptor, F_GETFL);
+  if (flags >= 0) fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
+  std::FILE* file = fdopen(descriptor, ModeOfPlatform(mode).c_str());
+  if (file == nullptr) close(descriptor);
+  return file;
+}
+
+#endif
+
+}  // namespace
 
 std::string NativePath(std::string_view windows_path) {
 #if defined(_WIN32)
@@ -21,10 +115,17 @@ std::string NativePath(std::string_view windows_path) {
 #endif
 }
 
+bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
+
+std::size_t LastPathSeparator(std::string_view path) { return path.find_last_of("\\/"); }
+
+std::FILE* OpenNativeFile(const std::string& native_path, const char* mode) {
+  if (native_path.empty()) return nullptr;
+  return OpenRegularFile(native_path, mode);
+}
+
 std::FILE* OpenFile(std::string_view windows_path, const char* mode) {
-  const std::string path = NativePath(windows_path);
-  if (path.empty()) return nullptr;
-  return std::fopen(path.c_str(), mode);
+  return OpenNativeFile(NativePath(windows_path), mode);
 }
 
 bool FileExists(std::string_view windows_path) {
@@ -34,18 +135,42 @@ bool FileExists(std::string_view windows_path) {
   return true;
 }
 
-bool RemoveFile(std::string_view windows_path) {
+bool FilePresent(std::string_view windows_path) {
   const std::string path = NativePath(windows_path);
-  std::remove(path.c_str());
-  return !FileExists(windows_path);
+  return !path.empty() && PresentAsFile(path);
+}
+
+bool RemoveFile(std::string_view windows_path) {
+  if (!FilePresent(windows_path)) return true;
+  std::remove(NativePath(windows_path).c_str());
+  return !FilePresent(windows_path);
+}
+
+bool SameFile(std::string_view windows_path_a, std::string_view windows_path_b) {
+  std::error_code error;
+  return std::filesystem::equivalent(NativePath(windows_path_a), NativePath(windows_path_b), error);
 }
 
 bool ReadLinePiece(std::FILE* stream, std::size_t room, std::string& piece) {
-  std::vector<char> buffer(room + 1, '\0');
-  if (std::fgets(buffer.data(), static_cast<int>(room + 1), stream) == nullptr) return false;
-  piece.assign(buffer.data());
-  if (!piece.empty() && piece.back() == '\n') piece.pop_back();
-  if (!piece.empty() && piece.back() == '\r') piece.pop_back();
+  piece.clear();
+  bool any = false;
+  while (piece.size() < room) {
+    const int c = std::fgetc(stream);
+    if (c == EOF || c == EndOfTextMark) {
+      // The mark stays in front, so every later read ends there too.
+      if (c == EndOfTextMark) std::ungetc(c, stream);
+      return any;
+    }
+    any = true;
+    if (c == '\n') return true;
+    if (c == '\r') {
+      const int next = std::fgetc(stream);
+      if (next == '\n' || next == EOF) return true;
+      std::ungetc(next, stream);
+      if (next == EndOfTextMark) return true;
+    }
+    piece += static_cast<char>(c);
+  }
   return true;
 }
 

@@ -2,8 +2,6 @@
 
 #include <climits>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 #include "platform/files.h"
 #include "rfc/rfc_failure.h"
@@ -55,11 +53,6 @@ bool FindOverride(std::string_view keyword, std::string& value) {
     value += c;
   }
   return true;
-}
-
-bool SameFile(std::string_view a, std::string_view b) {
-  std::error_code error;
-  return std::filesystem::equivalent(NativePath(a), NativePath(b), error);
 }
 
 bool CopyStream(std::FILE* from, std::FILE* to) {
