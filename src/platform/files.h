@@ -51,9 +51,10 @@ bool FilePresent(std::string_view windows_path);
 // regular file is left there.
 bool RemoveFile(std::string_view windows_path);
 
-// Whether the two paths name one and the same file (also through another
-// letter case where the file system ignores it). False when either is missing.
-bool SameFile(std::string_view windows_path_a, std::string_view windows_path_b);
+// Whether two Windows path texts name the same file (Windows ignores letter
+// case in names, so there "SapRfc.INI" is "SapRfc.ini"). False when either
+// does not exist.
+bool SameFile(std::string_view a, std::string_view b);
 
 // A Ctrl-Z ends the text of a file, as editors of the DOS age wrote it after
 // the last line: what stands before it is read, nothing after it.
