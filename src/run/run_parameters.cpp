@@ -120,9 +120,9 @@ void ResolveRunParameters(int argc, const char* const* argv) {
     ResolveSensorDirectory();
     return;
   }
-  // "@" turns the directory search off, and no frontend says where the
-  // profile is: nothing can be read.
-  FailRun(MissingProfileText(Params.ProfilePath));
+  // "@" turns the directory search off, and no frontend marks the folder
+  // it leaves: nothing says the profile there is meant to be read.
+  FailRun(NoFrontendText(Params.ProfilePath));
 }
 
 std::string DisplayParameters(std::string_view as_typed) {
