@@ -58,6 +58,18 @@ void TakeTraceLine(std::string_view line, std::string& message) {
   }
 }
 
+void CloseHandlerReport() {
+  if (ErrorHandler.Closed) return;
+  ErrorHandler.Closed = true;
+  std::fputs(ProgramAbortedLine, stdout);
+  std::fputs(OutputFileErrorLine, stdout);
+  std::fflush(stdout);
+  if (std::FILE* trace = OpenTraceStream()) {
+    std::fputs("* Pgrm aborted...\n", trace);
+    std::fflush(trace);
+  }
+}
+
 }  // namespace
 
 void PrintLabelLine(const char* label, int indent, int width, const char* value) {
@@ -67,7 +79,12 @@ void PrintLabelLine(const char* label, int indent, int width, const char* value)
 }
 
 void HandleRfcError(const char* operation) {
-  if (ErrorHandler.Running) EndProcess(ExitLibraryError);
+  // Called again by the library while the handler reads the last error or
+  // closes: the report ends here, with its closing lines, and so does the run.
+  if (ErrorHandler.Running) {
+    CloseHandlerReport();
+    EndProcess(ExitLibraryError);
+  }
   ErrorHandler.Running = true;
 
   std::fputs("RFC error\n", stdout);
@@ -89,12 +106,7 @@ void HandleRfcError(const char* operation) {
   std::fflush(stdout);
 
   RfcClose(RFC_HANDLE_NULL);
-  std::fputs(ProgramAbortedLine, stdout);
-  std::fputs(OutputFileErrorLine, stdout);
-  if (std::FILE* trace = OpenTraceStream()) {
-    std::fputs("* Pgrm aborted...\n", trace);
-    std::fflush(trace);
-  }
+  CloseHandlerReport();
   EndProcess(ExitLibraryError);
 }
 
