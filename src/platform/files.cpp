@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <cerrno>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
@@ -16,6 +17,8 @@
 namespace quillmark {
 
 namespace {
+
+bool OutputMissing = false;
 
 bool ModeWrites(const char* mode) { return mode[0] == 'w' || mode[0] == 'a'; }
 
@@ -173,6 +176,27 @@ bool ReadLinePiece(std::FILE* stream, std::size_t room, std::string& piece) {
   }
   return true;
 }
+
+void HoldMissingStandardStreams() {
+#if defined(_WIN32)
+  // A handle is never handed to a later file in its place: only look.
+  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  OutputMissing = output == nullptr || output == INVALID_HANDLE_VALUE;
+#else
+  for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+    if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
+    if (descriptor == 1) OutputMissing = true;
+    const int null_device = open("/dev/null", O_RDWR);
+    if (null_device < 0) continue;
+    if (null_device != descriptor) {
+      dup2(null_device, descriptor);
+      close(null_device);
+    }
+  }
+#endif
+}
+
+bool StandardOutputMissing() { return OutputMissing; }
 
 std::string TimeOfDay() {
   const std::time_t now = std::time(nullptr);

@@ -69,6 +69,15 @@ constexpr int EndOfTextMark = 0x1A;
 // file or its first Ctrl-Z. Returns false at the end of the text.
 bool ReadLinePiece(std::FILE* stream, std::size_t room, std::string& piece);
 
+// Called once, first thing: a standard stream that the process was started
+// without is taken by the null device, so that no file or connection opened
+// later takes its place and receives what is printed.
+void HoldMissingStandardStreams();
+
+// Whether the process was started without a standard output: nothing it
+// prints reaches anyone.
+bool StandardOutputMissing();
+
 // The local time of day, "HH:MM:SS".
 std::string TimeOfDay();
 
