@@ -77,6 +77,10 @@ TEST_F(AppendTraceReasonTest, LastMessageAfterLastErrorHeaderWins) {
       {"arrow line with CR LF", true, "**** ERROR one\r\n1234567======> timeout on read\r\n",
        " - timeout on read"},
       {"arrow line without line end", true, "1234567======> last words", " - last words"},
+      // A Ctrl-Z ends the text, as for every file the sensor reads.
+      {"block after a Ctrl-Z", true,
+       "**** ERROR one\nERROR       first cause\n\x1a\n**** ERROR two\n", " - first cause"},
+      {"a CR before CR LF stays", true, "**** ERROR one\nERROR       cause\r\r\n", " - cause\r"},
       {"arrow one place off", true, "**** ERROR one\n123456======> not this\n",
        " - Please Check Trace-File !"},
       {"short error line", true, "**** ERROR one\nERROR x\n", " - Please Check Trace-File !"},
