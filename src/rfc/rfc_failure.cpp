@@ -6,9 +6,11 @@
 #include <string>
 
 #include "platform/files.h"
+#include "records/messages.h"
+#include "records/run_end.h"
+#include "records/run_records.h"
 #include "report/report_buffer.h"
 #include "rfc/trace_reader.h"
-#include "run/run_state.h"
 
 namespace quillmark {
 
@@ -17,19 +19,16 @@ namespace {
 // The colons of the handler's label lines stand in one column.
 constexpr int LabelWidth = 15;
 
-// Opened on the first trace line of a run that asks for them; a run that
-// cannot open it goes on without trace lines, as one that asked for none.
-std::FILE* TraceStream = nullptr;
-bool TraceStreamTried = false;
-
 bool TraceWanted() { return Params.ParameterString.find(",SYSLOG") != std::string::npos; }
 
 std::FILE* OpenTraceStream() {
-  if (!TraceStreamTried && TraceWanted()) {
-    TraceStreamTried = true;
-    TraceStream = OpenFile(SensorTraceFile, "a");
+  // A run that cannot open it goes on without trace lines, as one that asked
+  // for none.
+  if (!SensorTrace.Tried && TraceWanted()) {
+    SensorTrace.Tried = true;
+    SensorTrace.Stream = OpenFile(SensorTraceFile, "a");
   }
-  return TraceStream;
+  return SensorTrace.Stream;
 }
 
 const char* TextOrEmpty(const char* text) { return text == nullptr ? "" : text; }
@@ -41,10 +40,6 @@ void Terminate(char (&text)[N]) {
   text[N - 1] = '\0';
 }
 
-// A second error met while the handler itself calls the library (reading
-// the last error, closing) would otherwise call the handler without end.
-bool HandlerRunning = false;
-
 }  // namespace
 
 void PrintLabelLine(const char* label, int indent, int width, const char* value) {
@@ -54,8 +49,8 @@ void PrintLabelLine(const char* label, int indent, int width, const char* value)
 }
 
 void HandleRfcError(const char* operation) {
-  if (HandlerRunning) EndProcess(1);
-  HandlerRunning = true;
+  if (ErrorHandler.Running) EndProcess(ExitLibraryError);
+  ErrorHandler.Running = true;
 
   std::fputs("RFC error\n", stdout);
   PrintLabelLine("operation/code", 0, LabelWidth, operation);
@@ -76,23 +71,23 @@ void HandleRfcError(const char* operation) {
   std::fflush(stdout);
 
   RfcClose(RFC_HANDLE_NULL);
-  std::fputs("* Programm aborted...\n", stdout);
-  std::fputs("* Error at EoXput-File...\n", stdout);
+  std::fputs(ProgramAbortedLine, stdout);
+  std::fputs(OutputFileErrorLine, stdout);
   if (std::FILE* trace = OpenTraceStream()) {
     std::fputs("* Pgrm aborted...\n", trace);
     std::fflush(trace);
   }
-  EndProcess(1);
+  EndProcess(ExitLibraryError);
 }
 
 void AppendTraceReason() {
   const std::optional<std::string> message = ReadTraceMessage("Dev_Rfc.Trc");
   if (!message) {
-    AppendReport(" - Look for Trace-File");
+    AppendReport(NoTraceFileReason());
   } else if (message->empty()) {
-    AppendReport(" - Please Check Trace-File !");
+    AppendReport(UnreadableTraceFileReason());
   } else {
-    AppendReport(" - " + *message);
+    AppendReport(TraceFileReason(*message));
   }
 }
 
