@@ -1,20 +1,12 @@
 #include "config/global_listing.h"
 
 #include "platform/files.h"
+#include "records/messages.h"
+#include "records/text.h"
 
 namespace quillmark {
 
 namespace {
-
-// Only ASCII letters change, as in the run's parameter string; 8-bit
-// characters stay as they are.
-std::string UpperCaseAscii(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
-}
 
 // The text from a column to the end of the line; empty past a short line.
 std::string_view TextFrom(std::string_view line, std::size_t column) {
@@ -31,7 +23,7 @@ void BlankColons(std::string& text) {
 // A shorter line never matches.
 bool BelongsToSensor(std::string_view line, std::string_view pattern) {
   if (line.size() < ListingKeyWidth) return false;
-  return UpperCaseAscii(line.substr(0, ListingKeyWidth)) == pattern.substr(0, ListingKeyWidth);
+  return UpperCase(line.substr(0, ListingKeyWidth)) == pattern.substr(0, ListingKeyWidth);
 }
 
 // The keywords are searched over the whole line as written, in this order,
@@ -153,24 +145,21 @@ GlobalListing ParseGlobalListing(std::FILE* stream, ListingFile file,
 
 std::string ListingErrorText(ListingError error, std::string_view profile_name,
                              std::string_view first_parameter_word) {
-  const std::string name(profile_name);
   switch (error) {
     case ListingError::None:
       return "";
     case ListingError::ProfileToolFileMissing:
-      return "Error 1024: ProFile " + name + " is missing...";
+      return MissingProfileToolFileText(profile_name);
     case ListingError::GlobalFileMissing:
-      // The number is written with the letter x; monitors match the text.
-      return "Error 10x1: ProFile " + name + " is missing...";
+      return MissingGlobalListingText(profile_name);
     case ListingError::InvalidSensorAllocation:
-      return "Error 1029: Invalid Sensor-Allocation...";
+      return InvalidSensorAllocationText();
     case ListingError::SensorNotFound:
-      return "Error 1030: Global Sensor " + std::string(first_parameter_word) + " not found...";
+      return GlobalSensorNotFoundText(first_parameter_word);
     case ListingError::ServerListingMissing:
-      return "Error 1025: Global Server Listing missing...";
+      return MissingServerListingText();
     case ListingError::ItemMissing:
-      // "Idenification" as the message has always been spelt.
-      return "Error 1026: Global Item Idenification missing...";
+      return MissingItemIdentificationText();
   }
   return "";
 }
