@@ -20,6 +20,14 @@ namespace {
 
 bool OutputMissing = false;
 
+// Whether the stream has no byte left; one that is left is put back.
+bool AtEnd(std::FILE* stream) {
+  const int next = std::fgetc(stream);
+  if (next == EOF) return true;
+  std::ungetc(next, stream);
+  return false;
+}
+
 bool ModeWrites(const char* mode) { return mode[0] == 'w' || mode[0] == 'a'; }
 
 // Reading is in bytes on both builds: Windows text mode would drop every CR
@@ -159,18 +167,18 @@ bool ReadLinePiece(std::FILE* stream, std::size_t room, std::string& piece) {
   bool any = false;
   while (piece.size() < room) {
     const int c = std::fgetc(stream);
-    if (c == EOF || c == EndOfTextMark) {
-      // The mark stays in front, so every later read ends there too.
-      if (c == EndOfTextMark) std::ungetc(c, stream);
-      return any;
-    }
+    if (c == EOF || (c == EndOfTextMark && AtEnd(stream))) return any;
     any = true;
     if (c == '\n') return true;
     if (c == '\r') {
       const int next = std::fgetc(stream);
       if (next == '\n' || next == EOF) return true;
-      std::ungetc(next, stream);
-      if (next == EndOfTextMark) return true;
+      if (next == EndOfTextMark && AtEnd(stream)) return true;
+      // Not a line end: the next byte is read again as a character of its
+      // own (a Ctrl-Z from its place, as the byte after it is held back).
+      if (next != EndOfTextMark || std::fseek(stream, -1, SEEK_CUR) != 0) {
+        std::ungetc(next, stream);
+      }
     }
     piece += static_cast<char>(c);
   }

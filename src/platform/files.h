@@ -11,7 +11,8 @@
 //   never opened, counted or deleted, and looking at one never blocks;
 // - a path splits at "\" and at "/", as Windows splits it;
 // - files are read as the bytes they hold: a line ends with LF and at most
-//   one CR before it, and a Ctrl-Z ends the text (see ReadLinePiece).
+//   one CR before it, and a Ctrl-Z as the last byte is no part of the text
+//   (see ReadLinePiece).
 #pragma once
 
 #include <cstdio>
@@ -56,8 +57,10 @@ bool RemoveFile(std::string_view windows_path);
 // does not exist.
 bool SameFile(std::string_view a, std::string_view b);
 
-// A Ctrl-Z ends the text of a file, as editors of the DOS age wrote it after
-// the last line: what stands before it is read, nothing after it.
+// Editors of the DOS age ended a file with a Ctrl-Z: as the last byte it is
+// no part of the text. Anywhere else it is a character like any other, so a
+// file that grows at its end (the library's trace file) reads the same from
+// its start and from any line start near its end.
 constexpr int EndOfTextMark = 0x1A;
 
 // Reads one piece of a text line: at most `room` characters, so the rest of
@@ -66,7 +69,8 @@ constexpr int EndOfTextMark = 0x1A;
 // before it; a CR right before the end of the text ends the line too. The
 // line end is not part of the piece and does not count towards `room`; any
 // other CR is a character of the line. The end of the text is the end of the
-// file or its first Ctrl-Z. Returns false at the end of the text.
+// file, before a Ctrl-Z that is its last byte. Returns false at the end of the
+// text.
 bool ReadLinePiece(std::FILE* stream, std::size_t room, std::string& piece);
 
 // Called once, first thing: a standard stream that the process was started

@@ -46,18 +46,30 @@ TEST(ReadLinePieceTest, LineEndsAndTheEndOfTheText) {
       {"a line of exactly room", "abc\ndef\n", 3, {"abc", "", "def", ""}},
       {"CR LF does not count towards room", "ab\r\ncd\r\n", 2, {"ab", "", "cd", ""}},
       {"Ctrl-Z after the last line", "ab\r\ncd\r\n\x1a", 9, {"ab", "cd"}},
-      {"Ctrl-Z ends the text", "ab\n\x1a\ncd\n", 9, {"ab"}},
+      {"Ctrl-Z after a last line without its end", "ab\ncd\x1a", 9, {"ab", "cd"}},
+      {"a CR before the final Ctrl-Z", "ab\r\x1a", 9, {"ab"}},
+      {"only a Ctrl-Z", "\x1a", 9, {}},
+      {"Ctrl-Z on a line of its own before more", "ab\n\x1a\ncd\n", 9, {"ab", "\x1a", "cd"}},
       {"Ctrl-Z inside a line",
        "ab\x1a"
-       "cd\nef\n",
+       "cd\n",
        9,
-       {"ab"}},
-      {"a CR before Ctrl-Z", "ab\r\x1a", 9, {"ab"}},
-      {"Ctrl-Z first",
-       "\x1a"
-       "ab\n",
+       {"ab\x1a"
+        "cd"}},
+      {"CR then Ctrl-Z inside a line",
+       "ab\r\x1a"
+       "c\n",
        9,
-       {}},
+       {"ab\r\x1a"
+        "c"}},
+      {"CR then Ctrl-Z at the end of a piece",
+       "ab\r\x1a"
+       "c\n",
+       3,
+       {"ab\r",
+        "\x1a"
+        "c"}},
+      {"two Ctrl-Z at the end", "ab\x1a\x1a", 9, {"ab\x1a"}},
   };
   for (const Case& c : cases) EXPECT_EQ(Pieces(c.content, c.room), c.expected) << c.name;
 }
