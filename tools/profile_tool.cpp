@@ -244,7 +244,7 @@ int RunNew(const std::vector<std::string>& args, std::FILE* in, std::FILE* out, 
 }
 
 std::string BaseName(std::string_view path) {
-  const std::size_t slash = path.find_last_of("/\\");
+  const std::size_t slash = LastPathSeparator(path);
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
