@@ -172,8 +172,8 @@ std::string TakeNextEntry(std::string& server_listing) {
   return entry;
 }
 
-std::string SystemChannelName(int kind, std::string_view entry, std::string_view hostname,
-                              std::string_view destination) {
+std::string FormSystemChannelName(int kind, std::string_view entry, std::string_view hostname,
+                                  std::string_view destination) {
   std::string_view name = entry;
   if (kind == ChannelNamedByAlias) {
     name = entry.size() > 4 ? entry.substr(0, entry.size() - 4) : std::string_view();
