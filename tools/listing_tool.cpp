@@ -1,5 +1,6 @@
 #include "tools/listing_tool.h"
 
+#include "platform/files.h"
 #include "records/text.h"
 #include "tools/profile_tool.h"
 
@@ -271,6 +272,47 @@ void DescribeListing(const GlobalListing& listing, ListingFile file, const std::
   }
 }
 
+// Why the sensor found nothing, where the file shows it: server lines of
+// the profile-tool file in other letter case, or the sensors whose lines a
+// global listing does hold. Reads the stream to its end.
+std::string MissedLines(std::FILE* stream, const std::string& prefix, ListingFile file,
+                        ListingError error) {
+  std::size_t other_case = 0;
+  std::vector<std::string> sensors;
+  std::string line;
+  while (ReadLinePiece(stream, ListingLineRoom, line)) {
+    const std::string tag = UpperCase(line.substr(0, ListingTagWidth));
+    if (tag == ServerLineTag && line.compare(0, ListingTagWidth, ProfileToolServerLineTag) != 0) {
+      ++other_case;
+    }
+    if (tag == SensorLineTag) {
+      std::string sensor = line.substr(ListingTagWidth, ListingSensorNameWidth);
+      while (!sensor.empty() && sensor.back() == ' ') sensor.pop_back();
+      bool known = false;
+      for (const std::string& seen : sensors) known = known || UpperCase(seen) == UpperCase(sensor);
+      if (!known) sensors.push_back(sensor);
+    }
+  }
+  std::string text;
+  if (file == ListingFile::ProfileTool && error == ListingError::ServerListingMissing &&
+      other_case > 0) {
+    text += prefix + std::to_string(other_case) +
+            (other_case == 1 ? " line begins" : " lines begin") +
+            " \"# GSNG: \" in other letter case: this file counts only \"# Gsng: \" lines\n";
+  }
+  if (file == ListingFile::Global && error == ListingError::SensorNotFound) {
+    if (sensors.empty()) {
+      text += prefix + "the file holds no sensor line (\"# GSNX: \") at all\n";
+    } else {
+      std::string names;
+      for (const std::string& sensor : sensors)
+        names += (names.empty() ? "" : ", ") + Quoted(sensor);
+      text += prefix + "the file holds sensor lines of " + names + "\n";
+    }
+  }
+  return text;
+}
+
 }  // namespace
 
 ListingLines GlobalServerLines(std::string_view sensor_name,
@@ -345,7 +387,7 @@ bool ListingFileOfName(std::string_view name, ListingFile& file) {
 }
 
 ListingCheckReport CheckListing(std::FILE* stream, std::string_view name, ListingFile file,
-                                std::string_view word) {
+                                std::string_view word, std::FILE* again) {
   const std::string prefix = std::string(name) + ": ";
   const GlobalListing listing = file == ListingFile::Global
                                     ? ParseGlobalListing(stream, file, UpperCase(word), "")
@@ -366,6 +408,7 @@ ListingCheckReport CheckListing(std::FILE* stream, std::string_view name, Listin
   if (!result.valid) {
     const std::size_t slash = name.find_last_of("/\\");
     const std::string_view base = slash == std::string_view::npos ? name : name.substr(slash + 1);
+    if (again != nullptr) report += MissedLines(again, prefix, file, listing.Error);
     report +=
         prefix + "the sensor reports \"" + ListingErrorText(listing.Error, base, word) + "\"\n";
     return result;
@@ -442,8 +485,10 @@ int RunListingCheck(const std::vector<std::string>& args, std::FILE* out, std::F
     Message(err, "cannot open " + args[1]);
     return ToolFailure;
   }
+  std::FILE* again = std::fopen(args[1].c_str(), "r");
   const ListingCheckReport report =
-      CheckListing(stream, args[1], file, file == ListingFile::Global ? sensor : item);
+      CheckListing(stream, args[1], file, file == ListingFile::Global ? sensor : item, again);
+  if (again != nullptr) std::fclose(again);
   std::fputs(report.text.c_str(), out);
   return report.valid ? ToolSuccess : ToolFailure;
 }

@@ -40,13 +40,16 @@ bool ListingFileOfName(std::string_view name, ListingFile& file);
 
 // The report of `check` on a listing, and whether the sensor accepts it.
 // `word` is the sensor name as typed for the global listing file, the item
-// for the profile-tool file. `name` is the file name shown.
+// for the profile-tool file. `name` is the file name shown. `again`, the
+// same file opened once more, shows why the sensor found no entries or no
+// sensor line; it may be null. `stream` is closed, as the sensor's reader
+// closes it; `again` is left to the caller.
 struct ListingCheckReport {
   bool valid = false;
   std::string text;
 };
 ListingCheckReport CheckListing(std::FILE* stream, std::string_view name, ListingFile file,
-                                std::string_view word);
+                                std::string_view word, std::FILE* again = nullptr);
 
 // `listing server|sensor|tool ...`; args[0] is "listing".
 int RunListingCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);

@@ -269,6 +269,32 @@ TEST(ListingToolTest, CheckNamesTheSensorsErrorAndWarnsOfEntriesItSkips) {
     }
     EXPECT_EQ(report.text.find("valid\n") != std::string::npos, c.valid) << report.text;
   }
+  // A second reading of the file shows why nothing was found.
+  struct Missed {
+    ListingFile file;
+    std::string text;
+    std::string word;
+    std::string line;  // the report holds it before the sensor's error
+  };
+  const Missed missed[] = {
+      {ListingFile::ProfileTool, "# GSNG: A           A.P00#\n# gsng: B           B.P00#\n", "X",
+       "L: 2 lines begin \"# GSNG: \" in other letter case: this file counts only \"# Gsng: \" "
+       "lines\n"},
+      {ListingFile::Global,
+       "# GSNX: QAS        Item=X\n# gsnx: qas        Item=Y\n# GSNX: ERPPROD2   Item=X\n",
+       "ERPPROD", "L: the file holds sensor lines of \"QAS\", \"ERPPROD2\"\n"},
+      {ListingFile::Global, "# GSNG: ERPPROD     A.P00#\n", "ERPPROD",
+       "L: the file holds no sensor line (\"# GSNX: \") at all\n"},
+  };
+  for (const Missed& c : missed) {
+    std::FILE* again = StreamOf(c.text);
+    const ListingCheckReport report = CheckListing(StreamOf(c.text), "L", c.file, c.word, again);
+    std::fclose(again);
+    const std::size_t at = report.text.find(c.line);
+    EXPECT_NE(at, std::string::npos) << report.text << "\nlacks: " << c.line;
+    EXPECT_LT(at, report.text.find("the sensor reports")) << report.text;
+  }
+
   // A listing that could not be opened is the sensor's missing listing.
   const ListingCheckReport missing =
       CheckListing(nullptr, "x/Tessarin.Prf", ListingFile::ProfileTool, "A");
