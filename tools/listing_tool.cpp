@@ -154,13 +154,15 @@ std::string Quoted(std::string_view text) {
   return quoted;
 }
 
-// Reads "--option VALUE" and "--option=VALUE" pairs from args[first] on.
-// Returns false with a usage message on an unknown or repeated option.
 struct Option {
   const char* name;
   std::string* value;
   bool given = false;
 };
+
+// Reads "--option VALUE" and "--option=VALUE" pairs from args[first] on.
+// Returns false with a usage message on an unknown, repeated or empty-handed
+// option.
 
 bool ReadOptions(const std::vector<std::string>& args, std::size_t first,
                  std::vector<Option>& options, std::FILE* err, const char* command) {
