@@ -126,8 +126,6 @@ std::string NativePath(std::string_view windows_path) {
 #endif
 }
 
-bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
-
 std::size_t LastPathSeparator(std::string_view path) { return path.find_last_of("\\/"); }
 
 std::FILE* OpenNativeFile(const std::string& native_path, const char* mode) {
@@ -157,9 +155,9 @@ bool RemoveFile(std::string_view windows_path) {
   return !FilePresent(windows_path);
 }
 
-bool SameFile(std::string_view windows_path_a, std::string_view windows_path_b) {
+bool SameFile(std::string_view a, std::string_view b) {
   std::error_code error;
-  return std::filesystem::equivalent(NativePath(windows_path_a), NativePath(windows_path_b), error);
+  return std::filesystem::equivalent(NativePath(a), NativePath(b), error);
 }
 
 bool ReadLinePiece(std::FILE* stream, std::size_t room, std::string& piece) {

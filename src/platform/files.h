@@ -24,10 +24,8 @@ namespace quillmark {
 // The file-system path that a Windows path text names on this platform.
 std::string NativePath(std::string_view windows_path);
 
-// Whether `c` separates the folders of a path: "\" or "/".
-bool IsPathSeparator(char c);
-
-// The position of the last separator in `path`, or npos when it has none.
+// The position of the last folder separator ("\" or "/") in `path`, or npos
+// when it has none.
 std::size_t LastPathSeparator(std::string_view path);
 
 // Opens the regular file at the mapped path, as fopen with `mode` would
@@ -65,12 +63,12 @@ constexpr int EndOfTextMark = 0x1A;
 
 // Reads one piece of a text line: at most `room` characters, so the rest of
 // a longer line comes as the next piece (after a line of exactly `room`
-// characters, its line end gives an empty piece). A line ends with LF, with at most one CR
-// before it; a CR right before the end of the text ends the line too. The
-// line end is not part of the piece and does not count towards `room`; any
-// other CR is a character of the line. The end of the text is the end of the
-// file, before a Ctrl-Z that is its last byte. Returns false at the end of the
-// text.
+// characters, its line end gives an empty piece). A line ends with LF, with
+// at most one CR before it; a CR right before the end of the text ends the
+// line too. The line end is not part of the piece and does not count towards
+// `room`; any other CR is a character of the line. The end of the text is the
+// end of the file, before a Ctrl-Z that is its last byte. Returns false at the
+// end of the text.
 bool ReadLinePiece(std::FILE* stream, std::size_t room, std::string& piece);
 
 // Called once, first thing: a standard stream that the process was started

@@ -78,9 +78,6 @@ TEST(PathSeparatorTest, BothSlashesSeparate) {
   EXPECT_EQ(LastPathSeparator("a\\b/c"), 3u);
   EXPECT_EQ(LastPathSeparator("a/b\\c"), 3u);
   EXPECT_EQ(LastPathSeparator("abc"), std::string_view::npos);
-  EXPECT_TRUE(IsPathSeparator('/'));
-  EXPECT_TRUE(IsPathSeparator('\\'));
-  EXPECT_FALSE(IsPathSeparator(':'));
 }
 
 using OnlyRegularFilesTest = ScratchFolderTest;
