@@ -2,20 +2,11 @@
 
 #include "platform/files.h"
 #include "records/messages.h"
+#include "records/text.h"
 
 namespace quillmark {
 
 namespace {
-
-// Only ASCII letters change, as in the run's parameter string; 8-bit
-// characters stay as they are.
-std::string UpperCaseAscii(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
-}
 
 // The text from a column to the end of the line; empty past a short line.
 std::string_view TextFrom(std::string_view line, std::size_t column) {
@@ -32,7 +23,7 @@ void BlankColons(std::string& text) {
 // A shorter line never matches.
 bool BelongsToSensor(std::string_view line, std::string_view pattern) {
   if (line.size() < ListingKeyWidth) return false;
-  return UpperCaseAscii(line.substr(0, ListingKeyWidth)) == pattern.substr(0, ListingKeyWidth);
+  return UpperCase(line.substr(0, ListingKeyWidth)) == pattern.substr(0, ListingKeyWidth);
 }
 
 // The keywords are searched over the whole line as written, in this order,
@@ -57,18 +48,11 @@ std::string SensorParametersOf(std::string_view sensor_text) {
   return parameters;
 }
 
-// The text after the first "Item=", up to a blank, a comma or the end, at
-// most 90 characters. The blank that ends it is looked for before colons
-// become blanks, so "Item=A:B" is the item "A B".
 std::string ItemNameOf(std::string_view sensor_text) {
   constexpr std::string_view Keyword = "Item=";
   const std::size_t at = sensor_text.find(Keyword);
   if (at == std::string_view::npos) return "";
-  std::string_view rest = sensor_text.substr(at + Keyword.size());
-  rest = rest.substr(0, rest.find_first_of(" ,"));
-  std::string item(rest.substr(0, ListingItemRoom));
-  BlankColons(item);
-  return item;
+  return ItemNameFrom(sensor_text.substr(at + Keyword.size()));
 }
 
 void ReadProfileToolFile(std::FILE* stream, GlobalListing& listing) {
@@ -108,6 +92,14 @@ bool ReadGlobalFile(std::FILE* stream, std::string_view upper_parameter_string,
 }
 
 }  // namespace
+
+std::string ItemNameFrom(std::string_view text) {
+  // The blank that ends the item is looked for before colons become blanks,
+  // so "A:B" is the item "A B".
+  std::string item(text.substr(0, text.find_first_of(" ,")).substr(0, ListingItemRoom));
+  BlankColons(item);
+  return item;
+}
 
 std::string SensorKey(std::string_view upper_parameter_string) {
   std::string key(upper_parameter_string.substr(0, upper_parameter_string.find(' ')));

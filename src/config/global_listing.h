@@ -8,7 +8,8 @@
 //
 // Pure reading: no run-wide state and no end of the run. The sensor's run and
 // the profile tool's check share it, so the tool names exactly the error the
-// sensor would give.
+// sensor would give. Uses only the platform's line reader and the records'
+// texts.
 #pragma once
 
 #include <cstddef>
@@ -94,6 +95,11 @@ struct GlobalListing {
 // The sensor's key: the upper-cased parameter string up to its first blank,
 // padded with blanks to at least 10 characters.
 std::string SensorKey(std::string_view upper_parameter_string);
+
+// The item written at the start of `text` (after "Item=" in a sensor line,
+// or "ITEM=" on the command line): up to the first blank or comma, at most
+// 90 characters, every ":" made a blank.
+std::string ItemNameFrom(std::string_view text);
 
 // Reads an open listing stream to its end and closes it. A null stream is a
 // file that could not be opened. `upper_parameter_string` names the sensor in

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "platform/files.h"
@@ -9,6 +10,7 @@
 #include "records/run_end.h"
 #include "records/run_records.h"
 #include "report/report_buffer.h"
+#include "rfc/trace_reader.h"
 
 namespace quillmark {
 
@@ -16,16 +18,6 @@ namespace {
 
 // The colons of the handler's label lines stand in one column.
 constexpr int LabelWidth = 15;
-
-// The trace file is read in pieces of 99 characters, as a line buffer of 100
-// would hold them; each piece counts as a line of its own.
-constexpr std::size_t TracePieceRoom = 99;
-
-// Where the message stands in the two kinds of message line.
-constexpr std::size_t ErrorLineMessageAt = 12;
-constexpr std::size_t ArrowAt = 7;
-constexpr std::string_view Arrow = "======> ";
-constexpr std::size_t ArrowMessageAt = 15;
 
 bool TraceWanted() { return Params.ParameterString.find(",SYSLOG") != std::string::npos; }
 
@@ -48,13 +40,15 @@ void Terminate(char (&text)[N]) {
   text[N - 1] = '\0';
 }
 
-void TakeTraceLine(std::string_view line, std::string& message) {
-  if (line.starts_with("**** ERROR ")) message.clear();
-  if (line.starts_with("ERROR ")) {
-    message = line.size() > ErrorLineMessageAt ? line.substr(ErrorLineMessageAt) : "";
-  }
-  if (line.size() >= ArrowAt + Arrow.size() && line.substr(ArrowAt, Arrow.size()) == Arrow) {
-    message = line.substr(ArrowMessageAt);
+void CloseHandlerReport() {
+  if (ErrorHandler.Closed) return;
+  ErrorHandler.Closed = true;
+  std::fputs(ProgramAbortedLine, stdout);
+  std::fputs(OutputFileErrorLine, stdout);
+  std::fflush(stdout);
+  if (std::FILE* trace = OpenTraceStream()) {
+    std::fputs("* Pgrm aborted...\n", trace);
+    std::fflush(trace);
   }
 }
 
@@ -67,7 +61,12 @@ void PrintLabelLine(const char* label, int indent, int width, const char* value)
 }
 
 void HandleRfcError(const char* operation) {
-  if (ErrorHandler.Running) EndProcess(ExitLibraryError);
+  // Called again by the library while the handler reads the last error or
+  // closes: the report ends here, with its closing lines, and so does the run.
+  if (ErrorHandler.Running) {
+    CloseHandlerReport();
+    EndProcess(ExitLibraryError);
+  }
   ErrorHandler.Running = true;
 
   std::fputs("RFC error\n", stdout);
@@ -89,29 +88,18 @@ void HandleRfcError(const char* operation) {
   std::fflush(stdout);
 
   RfcClose(RFC_HANDLE_NULL);
-  std::fputs(ProgramAbortedLine, stdout);
-  std::fputs(OutputFileErrorLine, stdout);
-  if (std::FILE* trace = OpenTraceStream()) {
-    std::fputs("* Pgrm aborted...\n", trace);
-    std::fflush(trace);
-  }
+  CloseHandlerReport();
   EndProcess(ExitLibraryError);
 }
 
 void AppendTraceReason() {
-  std::FILE* trace = OpenFile("Dev_Rfc.Trc", "r");
-  if (trace == nullptr) {
+  const std::optional<std::string> message = ReadTraceMessage("Dev_Rfc.Trc");
+  if (!message) {
     AppendReport(NoTraceFileReason());
-    return;
-  }
-  std::string message;
-  std::string line;
-  while (ReadLinePiece(trace, TracePieceRoom, line)) TakeTraceLine(line, message);
-  std::fclose(trace);
-  if (message.empty()) {
+  } else if (message->empty()) {
     AppendReport(UnreadableTraceFileReason());
   } else {
-    AppendReport(TraceFileReason(message));
+    AppendReport(TraceFileReason(*message));
   }
 }
 
