@@ -243,8 +243,13 @@ void CheckTable(const RfcInternalTable& table, const librfc::Structure& structur
   }
   const std::size_t rows = received != nullptr ? received->rows.size() : 0;
   FUZZ_CHECK(table.rows.size() == rows * table.row_length);
+  std::vector<bool> covered(table.row_length, false);
+  for (const librfc::FieldSpec& field : structure.fields) {
+    for (unsigned i = 0; i < field.length; ++i) covered[field.offset + i] = true;
+  }
   for (std::size_t row = 0; row < rows; ++row) {
     const unsigned char* start = table.rows.data() + row * table.row_length;
+    for (std::size_t i = 0; i < table.row_length; ++i) FUZZ_CHECK(covered[i] || start[i] == 0);
     for (const librfc::FieldSpec& field : structure.fields) {
       const std::size_t named = static_cast<std::size_t>(
           std::count(received->columns.begin(), received->columns.end(), field.name));
@@ -261,14 +266,19 @@ std::string TraceReason() {
   return std::string(quillmark::ReportText());
 }
 
+// The run's own working directory.
+std::filesystem::path Folder;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The library appends its trace to the working directory: a folder of
-  // this run's own.
+  // this run's own, gone when the run ends.
   std::string folder = (std::filesystem::temp_directory_path() / "fuzz-rfc-answer-XXXXXX");
   FUZZ_CHECK(mkdtemp(folder.data()) != nullptr);
   std::filesystem::current_path(folder);
+  Folder = folder;
+  std::atexit([] { std::filesystem::remove_all(Folder); });
   return 0;
 }
 

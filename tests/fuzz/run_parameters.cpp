@@ -2,10 +2,12 @@
 // input's zero bytes separate them): the parameter string is the typed words
 // joined and cut to its 127 characters, upper-cased at the same positions;
 // the item holds at most 90 characters taken from right after "ITEM=";
-// profile name and directory stay within the name's room and split at the
-// last backslash; the flags follow from what was typed.
+// the directory is what stands up to the last folder separator, kept whole,
+// and the name the rest, held to its 63 characters and given its extension;
+// the flags follow from what was typed.
 #include "run/run_parameters.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -79,32 +81,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   CheckItem(as_typed);
 
+  // The typed name splits at its last folder separator ("\\" or "/", not
+  // a leading one); the directory is kept whole, the name is held to its
+  // room and then gets its extension.
+  const std::string& typed = arguments[1];
+  const std::size_t slash = typed.find_last_of("\\/");
+  const bool split = slash != std::string::npos && slash != 0;
+  std::string typed_name = split ? typed.substr(slash + 1) : typed;
+  typed_name.resize(std::min(typed_name.size(), quillmark::ProfileNameRoom));
+  if (typed_name.size() < kExtensionLength ||
+      typed_name[typed_name.size() - kExtensionLength] != '.') {
+    typed_name += ".P00";
+  }
+  const bool item = Params.ParameterString.find("ITEM=") != std::string::npos;
+  const bool global = !item && Upper(typed_name) == "GLOBAL.P00";
+
   const std::string& name = Params.ProfileName;
   const std::string& directory = Params.ProfileDirectory;
-  // The directory is a part of the typed name's room; the name the rest of
-  // it and the extension (the listing's own name replaces the global one).
-  FUZZ_CHECK(directory.size() <= quillmark::ProfileNameRoom);
-  FUZZ_CHECK(name == "SAP Tessarin.Gbl" ||
-             name.size() + directory.size() <= quillmark::ProfileNameRoom + kExtensionLength);
-  // The extension is looked for before the directory is split off, so it is
-  // the whole path that ends in one (".s\\P" names the profile "P").
-  const std::string path = directory + name;
-  FUZZ_CHECK(path.size() >= kExtensionLength && path[path.size() - kExtensionLength] == '.');
-  FUZZ_CHECK(directory.empty() || (directory.size() >= 2 && directory.back() == '\\'));
-  FUZZ_CHECK(name.find('\\') == std::string::npos || (directory.empty() && name.rfind('\\') == 0));
-  FUZZ_CHECK(Params.ProfilePath == directory + name);
-
-  // The typed name, with its extension and without its directory, calls
-  // for the global listing, unless an item was named.
-  const bool item = Params.ParameterString.find("ITEM=") != std::string::npos;
-  std::string typed = arguments[1].substr(0, quillmark::ProfileNameRoom);
-  if (typed.size() < kExtensionLength || typed[typed.size() - kExtensionLength] != '.') {
-    typed += ".P00";
+  FUZZ_CHECK(name.size() <= quillmark::ProfileNameRoom + kExtensionLength);
+  FUZZ_CHECK(name.size() >= kExtensionLength && name[name.size() - kExtensionLength] == '.');
+  FUZZ_CHECK(name.find_first_of("\\/") == std::string::npos ||
+             (directory.empty() && name.find_first_of("\\/", 1) == std::string::npos));
+  if (item) {
+    FUZZ_CHECK(directory.empty());
+  } else {
+    FUZZ_CHECK(directory == (split ? typed.substr(0, slash + 1) : ""));
+    FUZZ_CHECK(name == (global ? std::string("SAP Tessarin.Gbl") : typed_name));
   }
-  const std::size_t slash = typed.rfind('\\');
-  const bool global =
-      !item && Upper(slash == std::string::npos || slash == 0 ? typed : typed.substr(slash + 1)) ==
-                   "GLOBAL.P00";
+  FUZZ_CHECK(Params.ProfilePath == directory + name);
   FUZZ_CHECK(Params.MultiSystemRun == (item || global));
   FUZZ_CHECK(!global || name == "SAP Tessarin.Gbl");
   FUZZ_CHECK(Upper(name) != "GLOBAL.P00");

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -21,23 +22,27 @@ namespace {
 constexpr std::size_t kPieceRoom = 99;
 constexpr std::size_t kErrorLineMessageAt = 12;
 
-// The pieces of a text file as a reader with a line buffer of 100 characters
-// takes them: at most 99 characters or up to a line feed, the text of a piece
-// ending at a zero byte, without its line feed and one carriage return.
+// The pieces of a text file as the sensor reads files: the text is the
+// bytes before a Ctrl-Z that is the last byte; a piece holds at most 99
+// characters and ends early at a line end, which is a line feed, a carriage
+// return before one, or a carriage return that ends the text. Any other
+// byte, a zero byte or a lone carriage return included, is a character.
 template <typename Each>
 void ForEachPiece(std::string_view file, Each each) {
+  if (file.ends_with('\x1a')) file.remove_suffix(1);
   std::size_t at = 0;
   while (at < file.size()) {
-    std::size_t end = at;
-    while (end < file.size() && end - at < kPieceRoom) {
-      if (file[end++] == '\n') break;
+    std::string piece;
+    while (piece.size() < kPieceRoom && at < file.size()) {
+      const char c = file[at++];
+      if (c == '\n') break;
+      if (c == '\r' && (at == file.size() || file[at] == '\n')) {
+        if (at < file.size()) ++at;
+        break;
+      }
+      piece += c;
     }
-    std::string_view piece = file.substr(at, end - at);
-    piece = piece.substr(0, piece.find('\0'));
-    if (piece.ends_with('\n')) piece.remove_suffix(1);
-    if (piece.ends_with('\r')) piece.remove_suffix(1);
-    each(piece);
-    at = end;
+    each(std::string_view(piece));
   }
 }
 
@@ -55,12 +60,19 @@ std::string ReasonFromTheStart(std::string_view file) {
   return message.empty() ? " - Please Check Trace-File !" : " - " + message;
 }
 
+// The run's own working directory.
+std::filesystem::path Folder;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // The reason is read from the working directory: a folder of this run's
+  // own, gone when the run ends.
   std::string folder = (std::filesystem::temp_directory_path() / "fuzz-trace-reason-XXXXXX");
   FUZZ_CHECK(mkdtemp(folder.data()) != nullptr);
   std::filesystem::current_path(folder);
+  Folder = folder;
+  std::atexit([] { std::filesystem::remove_all(Folder); });
   return 0;
 }
 
@@ -80,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view message = std::string_view(reason).substr(3);
     FUZZ_CHECK(!message.empty());
     FUZZ_CHECK(message.size() <= kPieceRoom - kErrorLineMessageAt);
-    FUZZ_CHECK(message.find_first_of(std::string_view("\n\0", 2)) == std::string_view::npos);
+    FUZZ_CHECK(message.find('\n') == std::string_view::npos);
     FUZZ_CHECK(file.find(message) != std::string_view::npos);
   }
   FUZZ_CHECK(reason == ReasonFromTheStart(file));
