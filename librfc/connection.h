@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "rfc/rfc_library.h"
+#include "rfc_library.h"
 #include "wire/message.h"
 #include "wire/socket.h"
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "rfc/rfc_library.h"
+#include "rfc_library.h"
 
 namespace librfc {
 

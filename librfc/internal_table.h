@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "rfc/rfc_library.h"
+#include "rfc_library.h"
 
 struct RfcInternalTable {
   std::string name;

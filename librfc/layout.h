@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "rfc/rfc_library.h"
+#include "rfc_library.h"
 #include "wire/message.h"
 
 namespace librfc {

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "config/password_table_record.h"
+
 namespace quillmark {
 
 // The stored field: four header characters (check digit, table offset, two
@@ -17,9 +19,6 @@ namespace quillmark {
 constexpr std::size_t PasswordFieldLength = 24;
 constexpr std::size_t PasswordHeaderLength = 4;
 constexpr std::size_t PasswordBodyLength = 20;
-constexpr std::size_t PasswordTableSize = 32;
-
-using PasswordTableBytes = std::array<unsigned char, PasswordTableSize>;
 
 // The table every profile written so far was scrambled with. It must never
 // change: profiles in the field are unreadable with any other.

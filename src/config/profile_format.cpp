@@ -1,5 +1,8 @@
 #include "config/profile_format.h"
 
+#include "records/messages.h"
+#include "records/text.h"
+
 namespace quillmark {
 
 const std::array<ProfileField, 11> ProfileFields = {{
@@ -35,14 +38,8 @@ std::string ProfileValue(std::string_view line) {
 
 void StoreProfileValue(const ProfileField& field, std::string_view value,
                        SystemProfileRecord& profile) {
-  std::string stored(value);
   // SAP user names are upper case; a profile may spell them in any case.
-  if (&field == &UserField()) {
-    for (char& c : stored) {
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-  }
-  profile.*field.member = stored;
+  profile.*field.member = &field == &UserField() ? UpperCase(value) : std::string(value);
 }
 
 std::vector<const ProfileField*> ShortProfileFields(const SystemProfileRecord& profile) {
@@ -61,20 +58,19 @@ ProfileDefect FirstProfileDefect(const SystemProfileRecord& profile) {
 }
 
 std::string ProfileDefectText(ProfileDefect defect, std::string_view profile_name) {
-  const std::string name(profile_name);
   switch (defect) {
     case ProfileDefect::None:
       return "";
     case ProfileDefect::InvalidPassword:
-      return "Error 1004: Invalid Password in Profile " + name + " found...";
+      return InvalidPasswordText(profile_name);
     case ProfileDefect::WrongPassword:
-      return "Error 1005: Wrong Password in Profile " + name + " found...";
+      return WrongPasswordText(profile_name);
     case ProfileDefect::MissingUser:
-      return "Error 1006: Username in Profile " + name + " is missing...";
+      return MissingUsernameText(profile_name);
     case ProfileDefect::MissingPassword:
-      return "Error 1007: Password in Profile " + name + " is missing...";
+      return MissingPasswordText(profile_name);
     case ProfileDefect::InvalidParameter:
-      return "Error 1003: Invalid Parameter(s) at " + name + " found...";
+      return InvalidParameterText(profile_name);
   }
   return "";
 }

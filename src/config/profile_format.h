@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "run/run_state.h"
+#include "config/system_profile_record.h"
 
 namespace quillmark {
 

@@ -3,8 +3,10 @@
 #include <cstdio>
 
 #include "platform/files.h"
-#include "run/run_driver.h"
-#include "run/run_state.h"
+#include "records/messages.h"
+#include "records/run_end.h"
+#include "records/run_records.h"
+#include "records/text.h"
 
 namespace quillmark {
 
@@ -13,7 +15,7 @@ namespace {
 [[noreturn]] void FailMissingProfile() {
   // The message names the profile only: the directories tried are the
   // monitor's, and the user knows them from the path file.
-  FailRun("Error 1002: Profile " + Params.ProfileName + " is missing...");
+  FailRun(MissingProfileText(Params.ProfileName));
 }
 
 // The directory of the last directory line, ending with a backslash; a path
@@ -65,14 +67,7 @@ bool IsDirectoryLine(std::string_view line) {
 
 bool IsSensorDirectory(std::string_view directory) {
   if (directory.size() < 7) return false;
-  std::string_view name = directory.substr(directory.size() - 7, 6);
-  static constexpr std::string_view kExeXml = "EXEXML";
-  for (std::size_t i = 0; i < kExeXml.size(); ++i) {
-    char c = name[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != kExeXml[i]) return false;
-  }
-  return true;
+  return UpperCase(directory.substr(directory.size() - 7, 6)) == "EXEXML";
 }
 
 void ResolveSensorDirectory() {
@@ -87,7 +82,7 @@ void ResolveSensorDirectory() {
   Params.ProfilePath = Params.ProfileDirectory + Params.ProfileName;
   if (!IsSensorDirectory(Params.ProfileDirectory)) {
     std::fclose(profile);
-    FailRun("Sorry, invalid Path-Usage...");
+    FailRun(InvalidPathUsageText());
   }
   Params.ProfileStream = profile;
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "run/run_state.h"
+#include "run/run_parameter_record.h"
 
 namespace quillmark {
 

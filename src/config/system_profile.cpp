@@ -1,10 +1,9 @@
 #include "config/system_profile.h"
 
-#include <optional>
-
 #include "platform/files.h"
-#include "run/run_driver.h"
-#include "run/run_state.h"
+#include "records/messages.h"
+#include "records/run_end.h"
+#include "records/run_records.h"
 
 namespace quillmark {
 
@@ -18,12 +17,16 @@ ProfileDefect PasswordDefect(PasswordStatus status) {
 }  // namespace
 
 const PasswordTableBytes& RunPasswordTable() {
-  static std::optional<PasswordTableSetting> setting;
-  if (!setting) setting = ReadPasswordTableSetting();
+  if (!PasswordTable.Read) {
+    const PasswordTableSetting setting = ReadPasswordTableSetting();
+    PasswordTable.Read = true;
+    PasswordTable.Valid = setting.valid;
+    PasswordTable.Table = setting.table;
+  }
   // Refused rather than replaced by the built-in table: with a wrong table
   // every password would come out wrong, or worse, differently right.
-  if (!setting->valid) FailRun(PasswordTableSettingText);
-  return setting->table;
+  if (!PasswordTable.Valid) FailRun(InvalidPasswordTableSettingText());
+  return PasswordTable.Table;
 }
 
 ProfileDefect ReadProfileLines(std::FILE* stream, std::size_t line_room,
@@ -55,7 +58,7 @@ ProfileDefect ReadProfileLines(std::FILE* stream, std::size_t line_room,
 void ReadSystemProfile(std::FILE* stream, const std::string& profile_name) {
   // The run parameters end the run before a profile that did not open
   // reaches the reader; should one slip through, it is a missing profile.
-  if (stream == nullptr) FailRun("Error 1002: Profile " + profile_name + " is missing...");
+  if (stream == nullptr) FailRun(MissingProfileText(profile_name));
   const ProfileDefect defect = ReadProfileLines(stream, SingleSystemProfileLineRoom, true);
   if (defect != ProfileDefect::None) FailRun(ProfileDefectText(defect, profile_name));
 }

@@ -35,8 +35,4 @@ ProfileDefect ReadProfileLines(std::FILE* stream, std::size_t line_room,
 // password needs it. A malformed setting ends the run with an error document.
 const PasswordTableBytes& RunPasswordTable();
 
-// The sensor's message for a malformed QUILLMARK_PASSWORD_TABLE.
-inline constexpr const char* PasswordTableSettingText =
-    "Error 1008: Invalid setting QUILLMARK_PASSWORD_TABLE found (64 hex digits expected)...";
-
 }  // namespace quillmark

@@ -1,6 +1,8 @@
 #include "platform/files.h"
 
 #include <ctime>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 namespace quillmark {
@@ -32,6 +34,11 @@ bool FileExists(std::string_view windows_path) {
   if (file == nullptr) return false;
   std::fclose(file);
   return true;
+}
+
+bool SameFile(std::string_view a, std::string_view b) {
+  std::error_code error;
+  return std::filesystem::equivalent(NativePath(a), NativePath(b), error);
 }
 
 bool RemoveFile(std::string_view windows_path) {

@@ -22,6 +22,11 @@ std::FILE* OpenFile(std::string_view windows_path, const char* mode);
 // A file "exists" for the sensor when it can be opened for reading as text.
 bool FileExists(std::string_view windows_path);
 
+// Whether two Windows path texts name the same file (Windows ignores letter
+// case in names, so there "SapRfc.INI" is "SapRfc.ini"). False when either
+// does not exist.
+bool SameFile(std::string_view a, std::string_view b);
+
 // Removes the file; a missing file is no error. Returns whether it is gone.
 bool RemoveFile(std::string_view windows_path);
 

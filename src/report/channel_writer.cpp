@@ -1,11 +1,9 @@
 #include "report/channel_writer.h"
 
+#include "records/run_records.h"
 #include "report/report_buffer.h"
-#include "run/run_state.h"
 
 namespace quillmark {
-
-int ChannelCounter = 0;
 
 std::string ChannelKey(std::string_view name) {
   std::string key(name);
@@ -51,7 +49,7 @@ void WriteChannel(std::string_view name, std::string_view value, std::string_vie
   unit = unit.substr(0, ChannelTextRoom);
 
   ++ChannelCounter;
-  if (Params.OutputMode == "Halcyone") {
+  if (Params.Form == OutputForm::Halcyone) {
     if (ChannelCounter > HalcyoneChannelLimit) return;
     const std::string key = ChannelKey(name);
     AppendReport("\n\nMessage.");
@@ -64,7 +62,7 @@ void WriteChannel(std::string_view name, std::string_view value, std::string_vie
     AppendReport(key);
     AppendReport(": ");
     AppendReport(value);
-  } else if (Params.OutputMode == "Brennik") {
+  } else if (Params.Form == OutputForm::Brennik) {
     if (Params.ParameterString.find("CH=") != std::string::npos) {
       if (SelectedChannel(Params.ParameterString) == ChannelCounter) AppendReport(value);
       return;

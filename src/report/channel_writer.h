@@ -6,9 +6,6 @@
 
 namespace quillmark {
 
-// Numbers the channels of the whole run from 1; never reset.
-extern int ChannelCounter;
-
 // "Halcyone" shows at most this many channels in a run.
 constexpr int HalcyoneChannelLimit = 10;
 

@@ -4,11 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "run/run_state.h"
+#include "records/run_records.h"
 
 namespace quillmark {
-
-ReportBufferRecord ReportBuffer;
 
 void ClearReportBuffer() {
   ReportBuffer.length = 0;
@@ -48,28 +46,40 @@ void WriteErrorDocument(std::string_view text) {
   AppendReport(kTail);
 }
 
-bool IsXmlMode() {
-  return Params.OutputMode == "EXEXML" || Params.OutputMode == "Vindrel" ||
-         Params.OutputMode == "Wexmoor";
+OutputForm OutputFormOfMode(std::string_view mode) {
+  if (mode == "Halcyone") return OutputForm::Halcyone;
+  if (mode == "Brennik") return OutputForm::Brennik;
+  return OutputForm::Xml;
 }
+
+void SetOutputMode(std::string_view mode) {
+  Params.OutputMode = std::string(mode);
+  Params.Form = OutputFormOfMode(mode);
+}
+
+namespace {
+
+bool IsXmlForm() { return Params.Form == OutputForm::Xml; }
+
+}  // namespace
 
 void StartDocument() {
   ClearReportBuffer();
-  if (IsXmlMode()) AppendReport("\n<Prtg>\n");
+  if (IsXmlForm()) AppendReport("\n<Prtg>\n");
 }
 
-void OpenText() { AppendReport(IsXmlMode() ? "\n<Text>" : "\n# "); }
+void OpenText() { AppendReport(IsXmlForm() ? "\n<Text>" : "\n# "); }
 
 void CloseText() {
-  if (IsXmlMode()) {
+  if (IsXmlForm()) {
     AppendReport("</Text>\n");
-  } else if (Params.OutputMode == "Brennik" &&
+  } else if (Params.Form == OutputForm::Brennik &&
              Params.ParameterString.find("CH=") != std::string::npos) {
     // With a channel selected the frontend reads one bare value: no message.
     ClearReportBuffer();
   }
 }
 
-void EndDocument() { AppendReport(IsXmlMode() ? "\n</Prtg>\n" : "\n"); }
+void EndDocument() { AppendReport(IsXmlForm() ? "\n</Prtg>\n" : "\n"); }
 
 }  // namespace quillmark

@@ -5,18 +5,10 @@
 #include <cstddef>
 #include <string_view>
 
+#include "report/output_form_record.h"
+#include "report/report_buffer_record.h"
+
 namespace quillmark {
-
-// 4096 bytes: a text of at most 4095 characters and its terminator. Text
-// that would not fit is cut; no document of the sensor comes near it.
-constexpr std::size_t ReportBufferSize = 4096;
-
-struct ReportBufferRecord {
-  char text[ReportBufferSize] = {};
-  std::size_t length = 0;
-};
-
-extern ReportBufferRecord ReportBuffer;
 
 void ClearReportBuffer();
 void AppendReport(std::string_view text);
@@ -36,7 +28,12 @@ void OpenText();
 void CloseText();
 void EndDocument();
 
-// The output families.
-bool IsXmlMode();
+// The form that an output mode writes: "Halcyone" and "Brennik" their line
+// forms, every other mode (EXEXML and the frontends that read it) the XML
+// document. Modes are whole words, compared case-sensitively.
+OutputForm OutputFormOfMode(std::string_view mode);
+
+// Sets the run's output mode and, with it, the form the documents take.
+void SetOutputMode(std::string_view mode);
 
 }  // namespace quillmark

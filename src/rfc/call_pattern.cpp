@@ -2,9 +2,10 @@
 
 #include <cstring>
 
+#include "records/messages.h"
+#include "records/run_records.h"
 #include "report/report_buffer.h"
 #include "rfc/rfc_failure.h"
-#include "run/run_state.h"
 
 namespace quillmark {
 
@@ -41,11 +42,6 @@ RFC_TYPE_ELEMENT TableXpcElements[] = {
     {"TSAU", TYPC, 14, 0, 0},      {"TSAUPCT", TYPINT, 4, 0, 0},
 };
 
-RFC_TYPEHANDLE RfcsiType = 0;
-RFC_TYPEHANDLE CpuAllType = 0;
-RFC_TYPEHANDLE DateTimeType = 0;
-RFC_TYPEHANDLE TableXpcType = 0;
-
 template <std::size_t N>
 constexpr unsigned int CountOf(const RFC_TYPE_ELEMENT (&)[N]) {
   return static_cast<unsigned int>(N);
@@ -68,13 +64,13 @@ void CopyBounded(char* target, std::size_t room, const char* source) {
 }  // namespace
 
 StructureDescription RfcsiStructure{"RFCSI", RfcsiElements, CountOf(RfcsiElements), RfcsiLength,
-                                    &RfcsiType};
+                                    &StructureHandles.Rfcsi};
 StructureDescription CpuAllStructure{"CPU_ALL", CpuAllElements, CountOf(CpuAllElements),
-                                     CpuAllRowLength, &CpuAllType};
+                                     CpuAllRowLength, &StructureHandles.CpuAll};
 StructureDescription DateTimeStructure{"DATE_TIME", DateTimeElements, CountOf(DateTimeElements),
-                                       DateTimeLength, &DateTimeType};
+                                       DateTimeLength, &StructureHandles.DateTime};
 StructureDescription TableXpcStructure{"TABLE_XPC", TableXpcElements, CountOf(TableXpcElements),
-                                       TablespaceRowLength, &TableXpcType};
+                                       TablespaceRowLength, &StructureHandles.TableXpc};
 
 void InstallStructure(const StructureDescription& structure) {
   if (*structure.type != 0) return;
@@ -126,13 +122,13 @@ std::string CallResultText(RFC_RC result, const char* exception_text) {
     case RFC_OK:
       return "";
     case RFC_FAILURE:
-      return "Error 1014: RFC-Failure raised !";
+      return RfcFailureRaisedText();
     case RFC_EXCEPTION:
-      return std::string("Error 1012: Exception.: ") + exception_text;
+      return ExceptionRaisedText(exception_text);
     case RFC_SYS_EXCEPTION:
-      return "Error 1013: Sys-Exception raised !";
+      return SysExceptionRaisedText();
     default:
-      return "Error 1015: Other Failure raised !";
+      return OtherFailureRaisedText();
   }
 }
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "rfc/rfc_library.h"
+#include "rfc_library.h"
 
 namespace quillmark {
 
@@ -24,7 +24,7 @@ struct StructureDescription {
   RFC_TYPE_ELEMENT* elements;
   unsigned int count;
   unsigned int length;   // the row or record length in bytes
-  RFC_TYPEHANDLE* type;  // 0 until installed; installed once per process
+  RFC_TYPEHANDLE* type;  // in StructureHandles: 0 until installed, then kept
 };
 
 extern StructureDescription RfcsiStructure;     // RFC_SYSTEM_INFO's RFCSI_EXPORT

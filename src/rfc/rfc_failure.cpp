@@ -5,8 +5,10 @@
 #include <string>
 
 #include "platform/files.h"
+#include "records/messages.h"
+#include "records/run_end.h"
+#include "records/run_records.h"
 #include "report/report_buffer.h"
-#include "run/run_state.h"
 
 namespace quillmark {
 
@@ -25,19 +27,16 @@ constexpr std::size_t ArrowAt = 7;
 constexpr std::string_view Arrow = "======> ";
 constexpr std::size_t ArrowMessageAt = 15;
 
-// Opened on the first trace line of a run that asks for them; a run that
-// cannot open it goes on without trace lines, as one that asked for none.
-std::FILE* TraceStream = nullptr;
-bool TraceStreamTried = false;
-
 bool TraceWanted() { return Params.ParameterString.find(",SYSLOG") != std::string::npos; }
 
 std::FILE* OpenTraceStream() {
-  if (!TraceStreamTried && TraceWanted()) {
-    TraceStreamTried = true;
-    TraceStream = OpenFile(SensorTraceFile, "a");
+  // A run that cannot open it goes on without trace lines, as one that asked
+  // for none.
+  if (!SensorTrace.Tried && TraceWanted()) {
+    SensorTrace.Tried = true;
+    SensorTrace.Stream = OpenFile(SensorTraceFile, "a");
   }
-  return TraceStream;
+  return SensorTrace.Stream;
 }
 
 const char* TextOrEmpty(const char* text) { return text == nullptr ? "" : text; }
@@ -59,10 +58,6 @@ void TakeTraceLine(std::string_view line, std::string& message) {
   }
 }
 
-// A second error met while the handler itself calls the library (reading
-// the last error, closing) would otherwise call the handler without end.
-bool HandlerRunning = false;
-
 }  // namespace
 
 void PrintLabelLine(const char* label, int indent, int width, const char* value) {
@@ -72,8 +67,8 @@ void PrintLabelLine(const char* label, int indent, int width, const char* value)
 }
 
 void HandleRfcError(const char* operation) {
-  if (HandlerRunning) EndProcess(1);
-  HandlerRunning = true;
+  if (ErrorHandler.Running) EndProcess(ExitLibraryError);
+  ErrorHandler.Running = true;
 
   std::fputs("RFC error\n", stdout);
   PrintLabelLine("operation/code", 0, LabelWidth, operation);
@@ -94,19 +89,19 @@ void HandleRfcError(const char* operation) {
   std::fflush(stdout);
 
   RfcClose(RFC_HANDLE_NULL);
-  std::fputs("* Programm aborted...\n", stdout);
-  std::fputs("* Error at EoXput-File...\n", stdout);
+  std::fputs(ProgramAbortedLine, stdout);
+  std::fputs(OutputFileErrorLine, stdout);
   if (std::FILE* trace = OpenTraceStream()) {
     std::fputs("* Pgrm aborted...\n", trace);
     std::fflush(trace);
   }
-  EndProcess(1);
+  EndProcess(ExitLibraryError);
 }
 
 void AppendTraceReason() {
   std::FILE* trace = OpenFile("Dev_Rfc.Trc", "r");
   if (trace == nullptr) {
-    AppendReport(" - Look for Trace-File");
+    AppendReport(NoTraceFileReason());
     return;
   }
   std::string message;
@@ -114,9 +109,9 @@ void AppendTraceReason() {
   while (ReadLinePiece(trace, TracePieceRoom, line)) TakeTraceLine(line, message);
   std::fclose(trace);
   if (message.empty()) {
-    AppendReport(" - Please Check Trace-File !");
+    AppendReport(UnreadableTraceFileReason());
   } else {
-    AppendReport(" - " + message);
+    AppendReport(TraceFileReason(message));
   }
 }
 

@@ -2,7 +2,7 @@
 // step, and trace lines.
 #pragma once
 
-#include "rfc/rfc_library.h"
+#include "rfc_library.h"
 
 namespace quillmark {
 

@@ -5,22 +5,24 @@
 #include <string>
 
 #include "rfc/call_pattern.h"
-#include "rfc/rfc_library.h"
+#include "rfc_library.h"
 
 namespace quillmark {
 
-// RFCDBSYS of the system being measured (at most 10 characters).
-extern std::string DatabaseSystem;
-// RFCHOST as the system reports it, shown in the multi-system console lines.
-extern std::string DisplayHost;
+// The fields of one RFC_SYSTEM_INFO call; it sends nothing.
+struct SystemInfoCall {
+  std::int32_t CurrentResources = 0;
+  char DialogUserType[1] = {};
+  std::int32_t MaximalResources = 0;
+  std::int32_t RecommendedDelay = 0;
+  // Zeroed, so that a record the partner leaves unfilled names no database.
+  unsigned char RfcsiExport[RfcsiLength] = {};  // in the RFCSI layout
+  char RfcLoginComplete[1] = {};
+  ExceptionText Exception = {};
+};
 
-// Calls RFC_SYSTEM_INFO; the six importing fields receive the answer,
-// RFCSI_EXPORT in the RFCSI layout.
-RFC_RC CallRfcSystemInfo(RFC_HANDLE handle, std::int32_t& current_resources,
-                         char (&dialog_user_type)[1], std::int32_t& maximal_resources,
-                         std::int32_t& recommended_delay,
-                         unsigned char (&rfcsi_export)[RfcsiLength], char (&rfc_login_complete)[1],
-                         ExceptionText& exception_text);
+// Calls RFC_SYSTEM_INFO; the record's importing fields receive the answer.
+RFC_RC CallRfcSystemInfo(RFC_HANDLE handle, SystemInfoCall& call);
 
 // The step: on success CallState "OK", DatabaseSystem and DisplayHost set;
 // otherwise the error text in the report buffer.

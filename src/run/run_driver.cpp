@@ -4,28 +4,21 @@
 #include <string>
 
 #include "config/system_profile.h"
+#include "measure/tablespace_query.h"
 #include "platform/files.h"
+#include "records/messages.h"
+#include "records/run_records.h"
 #include "report/report_buffer.h"
-#include "report/tablespace_query.h"
 #include "rfc/cpu_collector.h"
 #include "rfc/rfc_connection.h"
 #include "rfc/rfc_failure.h"
 #include "rfc/system_info.h"
 #include "run/multi_system_run.h"
 #include "run/run_parameters.h"
-#include "run/run_state.h"
 
 namespace quillmark {
 
 namespace {
-
-RFC_ENV RfcEnvironmentRecord{};
-
-void PrintConsoleLine(const std::string& line) {
-  std::fputs(line.c_str(), stdout);
-  std::fputs("\n", stdout);
-  std::fflush(stdout);
-}
 
 void PrintProgressLines() {
   const std::string now = TimeOfDay();
@@ -49,6 +42,19 @@ bool StepFailed() { return CallState == "ERR"; }
 
 }  // namespace
 
+void PrintConsoleLine(const std::string& line) {
+  std::fputs(line.c_str(), stdout);
+  std::fputs("\n", stdout);
+  std::fflush(stdout);
+}
+
+void InstallErrorHandler() {
+  ErrorHandler.Environment.errorhandler = HandleRfcError;
+  ErrorHandler.Environment.allocate = nullptr;
+  RfcEnvironment(&ErrorHandler.Environment);
+  WriteTraceLine(RFC_HANDLE_NULL, "RfcEnvironment called", "");
+}
+
 void BuildBannerLine() {
   Params.BannerLine = "* " + TimeOfDay() + " SAP " + ProgramName + " " + ProgramVersion;
 }
@@ -60,17 +66,14 @@ void FailRun(std::string_view text) {
     RfcClose(Connection);
     Connection = RFC_HANDLE_NULL;
   }
-  EndProcess(2);
+  EndProcess(ExitRunFailed);
 }
 
 void RunSingleSystem() {
   ReadSystemProfile(Params.ProfileStream, Params.ProfileName);
   Params.ProfileStream = nullptr;
 
-  RfcEnvironmentRecord.errorhandler = HandleRfcError;
-  RfcEnvironmentRecord.allocate = nullptr;
-  RfcEnvironment(&RfcEnvironmentRecord);
-  WriteTraceLine(RFC_HANDLE_NULL, "RfcEnvironment called", "");
+  InstallErrorHandler();
 
   ClearReportBuffer();
   CallState = "ERR";
@@ -78,7 +81,7 @@ void RunSingleSystem() {
 
   Connection = OpenRfcConnection();
   if (Connection == RFC_HANDLE_NULL) {
-    FailRun("Error 1011: RFC-Open for " + SystemProfile.Destination + " failed !");
+    FailRun(RfcOpenFailedText(SystemProfile.Destination));
   }
 
   CallState = "ERR";
@@ -89,7 +92,7 @@ void RunSingleSystem() {
   QuerySystemInfo(Connection);
   if (StepFailed()) FailStep();
 
-  if (DatabaseSystem.compare(0, 3, "ORA") != 0) FailRun("Error 1018: DataBase mismatch !");
+  if (DatabaseSystem.compare(0, 3, "ORA") != 0) FailRun(DatabaseMismatchText());
 
   CallState = "ERR";
   QueryTablespaceStates(Connection);
@@ -104,15 +107,15 @@ void RunSingleSystem() {
   if (Params.VerboseMode) {
     PrintConsoleLine("\n* " + TimeOfDay() + " SAP " + ProgramName + " now processed...");
   }
-  EndProcess(0);
+  EndProcess(ExitRunEnded);
 }
 
 void RunSensor(int argc, const char* const* argv) {
   BuildBannerLine();
   if (argc < 2) {
-    WriteErrorDocument("Error 1001: Parameter for Profile-Name is missing !");
+    WriteErrorDocument(MissingProfileNameText());
     PrintReportBuffer();
-    EndProcess(2);
+    EndProcess(ExitRunFailed);
   }
   ResolveRunParameters(argc, argv);
   WriteTraceLine(RFC_HANDLE_NULL, "program started", Params.ProgramPath.c_str());

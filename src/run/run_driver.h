@@ -1,16 +1,23 @@
 // The spine of a run: start-up, the single-system run and its exits.
 #pragma once
 
-#include <string_view>
+#include <string>
+
+#include "records/run_end.h"
 
 namespace quillmark {
+
+inline constexpr const char* ProgramName = "Quillmark";
+inline constexpr const char* ProgramVersion = "Vers 4.3 / 29.08.22";
 
 // "* HH:MM:SS SAP Quillmark Vers ..." with the start time.
 void BuildBannerLine();
 
-// Error document with `text`, printed; the connection closed if one is open;
-// exit code 2. `text` may point into the report buffer.
-[[noreturn]] void FailRun(std::string_view text);
+// Prints a console line of the sensor's own and its line end, at once.
+void PrintConsoleLine(const std::string& line);
+
+// Installs HandleRfcError as the library's error handler.
+void InstallErrorHandler();
 
 // The whole single-system run; ends the process.
 [[noreturn]] void RunSingleSystem();

@@ -2,18 +2,13 @@
 
 #include "config/sensor_directory.h"
 #include "platform/files.h"
-#include "run/run_driver.h"
-#include "run/run_state.h"
+#include "records/messages.h"
+#include "records/run_end.h"
+#include "records/run_records.h"
+#include "records/text.h"
+#include "report/report_buffer.h"
 
 namespace quillmark {
-
-std::string UpperCase(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
-}
 
 bool FrontendInstalled(std::string_view directory, std::string_view frontend) {
   std::string marker(directory);
@@ -75,7 +70,7 @@ void OpenProfileBesideFrontend() {
   Params.ProfilePath = Params.ProfileDirectory + Params.ProfileName;
   Params.ProfileStream = OpenFile(Params.ProfilePath, "r");
   if (Params.ProfileStream == nullptr) {
-    FailRun("Error 1002: Profile " + Params.ProfilePath + " is missing...");
+    FailRun(MissingProfileText(Params.ProfilePath));
   }
 }
 
@@ -92,7 +87,7 @@ void ParseRunParameters(int argc, const char* const* argv) {
   Params.MultiSystemRun = false;
   TakeItem();
   AddDefaultExtension();
-  Params.OutputMode = "EXEXML";
+  SetOutputMode("EXEXML");
   Params.VerboseMode = Params.ParameterString.find_first_of("#@$%") != std::string::npos;
   SplitProfileDirectory();
   if (UpperCase(Params.ProfileName) == "GLOBAL.P00") {
@@ -107,7 +102,7 @@ void ResolveRunParameters(int argc, const char* const* argv) {
 
   const std::string frontend = InstalledFrontend(Params.ProfileDirectory);
   if (!frontend.empty()) {
-    Params.OutputMode = frontend;
+    SetOutputMode(frontend);
     OpenProfileBesideFrontend();
     return;
   }
@@ -117,7 +112,7 @@ void ResolveRunParameters(int argc, const char* const* argv) {
   }
   // "@" turns the directory search off, and no frontend says where the
   // profile is: nothing can be read.
-  FailRun("Error 1002: Profile " + Params.ProfilePath + " is missing...");
+  FailRun(MissingProfileText(Params.ProfilePath));
 }
 
 std::string DisplayParameters(std::string_view as_typed) {

@@ -17,8 +17,6 @@ bool FrontendInstalled(std::string_view directory, std::string_view frontend);
 // The last frontend found in `directory`, in the order above; empty if none.
 std::string InstalledFrontend(std::string_view directory);
 
-std::string UpperCase(std::string_view text);
-
 // Parses the command line into Run (steps without file access: parameter
 // string, item, extension, verbose flag, directory split, global listing).
 void ParseRunParameters(int argc, const char* const* argv);

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "records/run_records.h"
 #include "report/report_buffer.h"
-#include "run/run_state.h"
 
 namespace quillmark {
 namespace {

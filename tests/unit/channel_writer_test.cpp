@@ -5,19 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "records/run_records.h"
 #include "report/report_buffer.h"
-#include "run/run_state.h"
 
 namespace quillmark {
 namespace {
 
 class ChannelWriterTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ChannelCounter = 0;
-    ClearReportBuffer();
-    Params.ParameterString.clear();
-  }
+  void SetUp() override { ResetRunRecords(); }
   std::string Written() { return std::string(ReportText()); }
 };
 
@@ -54,7 +50,7 @@ TEST_F(ChannelWriterTest, FirstChannelInEveryMode) {
   };
   for (const ModeCase& c : cases) {
     SetUp();
-    Params.OutputMode = c.mode;
+    SetOutputMode(c.mode);
     Params.ParameterString = c.parameters;
     WriteChannel("TblSpc_Online", "7", c.unit);
     EXPECT_EQ(Written(), c.expected) << c.mode << " " << c.parameters << " " << c.unit;
@@ -66,19 +62,19 @@ TEST_F(ChannelWriterTest, HalcyoneKeyReplacesMarkupAndFirstDotOnly) {
   EXPECT_EQ(ChannelKey("PRD-1.A.B"), "PRD_1_A.B");
   EXPECT_EQ(ChannelKey("a b/c\\d[e]f*g(h)i:j-k"), "a_b_c_d_e_f_g_h_i_j_k");
   EXPECT_EQ(ChannelKey("a.b.c"), "a_b.c");
-  Params.OutputMode = "Halcyone";
+  SetOutputMode("Halcyone");
   WriteChannel("PRD-1.A.B", "3", "");
   EXPECT_EQ(Written(), "\n\nMessage.PRD_1_A.B: PRD-1.A.B (#)\nStatistic.PRD_1_A.B: 3");
 }
 
 TEST_F(ChannelWriterTest, XmlKeepsNameAsPassed) {
-  Params.OutputMode = "EXEXML";
+  SetOutputMode("EXEXML");
   WriteChannel("PRD-1.A B", "3", "");
   EXPECT_EQ(Written(), "\n<Result><Channel>PRD-1.A B</Channel>\n<Value>3</Value></Result>\n");
 }
 
 TEST_F(ChannelWriterTest, HalcyoneDropsTheEleventhChannel) {
-  Params.OutputMode = "Halcyone";
+  SetOutputMode("Halcyone");
   for (int i = 1; i <= 10; ++i) WriteChannel("C", std::to_string(i), "");
   const std::string ten = Written();
   WriteChannel("C", "11", "");
@@ -88,7 +84,7 @@ TEST_F(ChannelWriterTest, HalcyoneDropsTheEleventhChannel) {
 }
 
 TEST_F(ChannelWriterTest, BrennikSelectionCountsChannelsOfTheWholeRun) {
-  Params.OutputMode = "Brennik";
+  SetOutputMode("Brennik");
   Params.ParameterString = "CH=2";
   WriteChannel("A", "10", "");
   WriteChannel("B", "20", "");
@@ -117,7 +113,7 @@ TEST(LineUnitTest, MapsTheKnownUnits) {
 }
 
 TEST_F(ChannelWriterTest, OverlongArgumentsAreCut) {
-  Params.OutputMode = "Brennik";
+  SetOutputMode("Brennik");
   WriteChannel(std::string(200, 'n'), std::string(200, '9'), "");
   EXPECT_EQ(Written(), "\n> " + std::string(123, 'n') + ": " + std::string(123, '9') + " #");
 }

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "librfc_structures.h"
-#include "rfc/rfc_library.h"
+#include "rfc_library.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "rfc/rfc_library.h"
+#include "rfc_library.h"
 
 namespace librfc_test {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "config/system_profile.h"
-#include "run/run_state.h"
+#include "records/run_records.h"
 
 namespace quillmark {
 namespace {
@@ -62,7 +62,7 @@ TEST(ProfileToolTest, NewWritesAProfileTheSensorReadsBack) {
   EXPECT_EQ(run.out.substr(0, head.size()), head);
   EXPECT_NE(run.out.find("\nPassword...: "), std::string::npos);
 
-  SystemProfile = SystemProfileRecord{};
+  ResetRunRecords();
   ASSERT_EQ(ReadProfileLines(StreamOf(run.out), SingleSystemProfileLineRoom, true),
             ProfileDefect::None);
   EXPECT_EQ(SystemProfile.Password, "Top Secret 1");

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "run/run_state.h"
+#include "records/run_records.h"
 
 namespace quillmark {
 namespace {
 
 std::string Frame(const char* mode, const char* parameters) {
-  Params.OutputMode = mode;
+  SetOutputMode(mode);
   Params.ParameterString = parameters;
   StartDocument();
   OpenText();
@@ -46,7 +46,7 @@ TEST(ReportBufferTest, FramePiecesInEveryMode) {
 
 TEST(ReportBufferTest, ErrorDocumentIsXmlInEveryMode) {
   for (const char* mode : {"EXEXML", "Halcyone", "Brennik"}) {
-    Params.OutputMode = mode;
+    SetOutputMode(mode);
     WriteErrorDocument("Error 1011: RFC-Open for P&1 failed ! 100%");
     EXPECT_EQ(ReportText(),
               "<Prtg>\n<Error>1</Error>\n<Text>Error 1011: RFC-Open for P&1 failed ! "

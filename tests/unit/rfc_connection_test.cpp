@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "run/run_state.h"
+#include "records/run_records.h"
+#include "rfc/connect_string.h"
+#include "rfc/description_file.h"
+#include "rfc/logon_options.h"
 #include "scratch_folder.h"
 
 namespace quillmark {
@@ -22,7 +25,7 @@ std::string Text(const char* text) { return text == nullptr ? "<null>" : text; }
 void SetProfile(const std::string& mode, const std::string& user, const std::string& password,
                 const std::string& hostname, const std::string& sysnr, const std::string& gwhost,
                 const std::string& gwservice) {
-  SystemProfile = {};
+  ResetRunRecords();
   SystemProfile.Extcompany = "ACME";
   SystemProfile.Destination = "P01";
   SystemProfile.Client = "001";

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "records/run_records.h"
 #include "report/report_buffer.h"
-#include "run/run_state.h"
 #include "scratch_folder.h"
 
 namespace quillmark {

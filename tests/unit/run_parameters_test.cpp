@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "run/run_state.h"
+#include "records/run_records.h"
 
 namespace quillmark {
 namespace {
 
 void Parse(std::vector<std::string> words) {
+  ResetRunRecords();
   words.insert(words.begin(), "quillmark");
   std::vector<const char*> argv;
   for (const std::string& word : words) argv.push_back(word.c_str());

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "run/run_state.h"
+#include "records/run_records.h"
 
 namespace quillmark {
 namespace {
@@ -36,7 +36,7 @@ std::string MinimalProfile() {
 
 ProfileDefect Read(const std::string& text, std::size_t room = SingleSystemProfileLineRoom,
                    bool stop = true) {
-  SystemProfile = SystemProfileRecord{};
+  ResetRunRecords();
   return ReadProfileLines(StreamOf(text), room, stop);
 }
 
@@ -160,7 +160,7 @@ TEST(SystemProfileTest, AFailingPasswordEndsTheSingleSystemReadAtItsLine) {
 }
 
 TEST(SystemProfileTest, MultiSystemFormReadsOnAndOnlyMarksTheSystemFailed) {
-  SystemProfile = SystemProfileRecord{};
+  ResetRunRecords();
   EXPECT_EQ(ReadSystemProfile(StreamOf(MinimalProfile())), ProfileResult::Valid);
 
   // A failing password: the rest is still read, the password left empty.

@@ -1,4 +1,4 @@
-#include "report/tablespace_query.h"
+#include "measure/tablespace_query.h"
 
 #include <gtest/gtest.h>
 

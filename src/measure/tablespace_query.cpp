@@ -1,9 +1,9 @@
-#include "report/tablespace_query.h"
+#include "measure/tablespace_query.h"
 
+#include "records/run_records.h"
 #include "report/channel_writer.h"
 #include "report/report_buffer.h"
 #include "rfc/call_pattern.h"
-#include "run/run_state.h"
 
 namespace quillmark {
 
@@ -75,40 +75,34 @@ std::string TablespaceMessage(const std::string& destination, const TablespaceCo
          ", Online=" + Grouped(counts.Online) + ", Offline=" + Grouped(counts.Other);
 }
 
-RFC_RC CallDbOraCurrentSizes(RFC_HANDLE handle, char (&curr_date)[8], char (&curr_time)[6],
-                             unsigned char (&date_time)[DateTimeLength], ITAB_H ts,
-                             ExceptionText& exception_text) {
+RFC_RC CallDbOraCurrentSizes(RFC_HANDLE handle, TablespaceCall& call) {
   InstallStructure(DateTimeStructure);
   InstallStructure(TableXpcStructure);
 
   RFC_PARAMETER exporting[] = {EndOfParameters};
   RFC_TABLE tables[] = {
-      TableParameter("TS", TableXpcStructure, ts),
+      TableParameter("TS", TableXpcStructure, call.Ts),
       EndOfTables,
   };
   RFC_PARAMETER importing[] = {
-      Parameter("CURR_DATE", TYPDATE, sizeof curr_date, curr_date),
-      Parameter("CURR_TIME", TYPTIME, sizeof curr_time, curr_time),
-      Parameter("DATETIME", *DateTimeStructure.type, sizeof date_time, date_time),
+      Parameter("CURR_DATE", TYPDATE, sizeof call.CurrDate, call.CurrDate),
+      Parameter("CURR_TIME", TYPTIME, sizeof call.CurrTime, call.CurrTime),
+      Parameter("DATETIME", *DateTimeStructure.type, sizeof call.DateTime, call.DateTime),
       EndOfParameters,
   };
   return CallFunctionModule(handle, "DB_ORA_CURRENT_SIZES", exporting, importing, tables,
-                            exception_text);
+                            call.Exception);
 }
 
 RFC_RC QueryTablespaceStates(RFC_HANDLE handle) {
-  ITAB_H table = CreateTable("TS", TablespaceRowLength);
-
-  char curr_date[8] = {};
-  char curr_time[6] = {};
-  unsigned char date_time[DateTimeLength] = {};
-  ExceptionText exception_text = {};
-  const RFC_RC result =
-      CallDbOraCurrentSizes(handle, curr_date, curr_time, date_time, table, exception_text);
+  TablespaceCall call;
+  call.Ts = CreateTable("TS", TablespaceRowLength);
+  ITAB_H table = call.Ts;
+  const RFC_RC result = CallDbOraCurrentSizes(handle, call);
 
   // A failed call leaves its error text only: the document is begun after
   // the answer is in, so nothing of it reaches the output.
-  if (TakeCallResult(result, exception_text)) {
+  if (TakeCallResult(result, call.Exception)) {
     TablespaceCounts counts;
     for (std::uint64_t row = 1; row <= ItFill(table); ++row) {
       CountTablespace(ReadTableRow(table, static_cast<unsigned int>(row), "TS"), counts);

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "rfc/call_pattern.h"
-#include "rfc/rfc_library.h"
+#include "rfc_library.h"
 
 namespace quillmark {
 
@@ -34,12 +34,18 @@ bool SelectItemCount(std::string_view item, const TablespaceCounts& counts, std:
 // "(" + destination + ") Oracle-States: TableSpaces=..., Online=..., Offline=..."
 std::string TablespaceMessage(const std::string& destination, const TablespaceCounts& counts);
 
-// Calls DB_ORA_CURRENT_SIZES; CURR_DATE, CURR_TIME and DATETIME (DATE_TIME
-// layout) receive the answer's time stamp, the table TS one row per
-// tablespace.
-RFC_RC CallDbOraCurrentSizes(RFC_HANDLE handle, char (&curr_date)[8], char (&curr_time)[6],
-                             unsigned char (&date_time)[DateTimeLength], ITAB_H ts,
-                             ExceptionText& exception_text);
+// The fields of one DB_ORA_CURRENT_SIZES call; it sends nothing. CURR_DATE,
+// CURR_TIME and DATETIME (DATE_TIME layout) receive the answer's time stamp,
+// the table TS one row per tablespace.
+struct TablespaceCall {
+  char CurrDate[8] = {};
+  char CurrTime[6] = {};
+  unsigned char DateTime[DateTimeLength] = {};
+  ITAB_H Ts = nullptr;
+  ExceptionText Exception = {};
+};
+
+RFC_RC CallDbOraCurrentSizes(RFC_HANDLE handle, TablespaceCall& call);
 
 // The measurement. On success in a single-system run it prints the head of
 // the result document and leaves its channels and end in the report buffer;

@@ -1,0 +1,116 @@
+#!/usr/bin/env python3
+"""Fails when a source file includes a header of a layer above its own.
+
+The sensor's folders form layers that point one way (docs/architecture.md):
+
+  5 run/       the run driver, the run parameters, the multi-system run
+  4 measure/   the tablespace query
+  3 config/    profiles, password, sensor directory, listings
+  3 rfc/       logon, failure reporting, call pattern, the two checks
+  2 report/    report buffer, documents, channel writer
+  1 records/   the run-wide records, the end of a run, the message texts
+  0 platform/  files and the clock
+
+A file may include headers of its own layer and of the layers below. A record
+type header (a name ending in "_record.h") holds a type only and belongs to the
+records layer, whatever its folder, so the one place of the instances can name
+every type; it may include only other record headers, the library's interface
+and the standard library. The library's interface "rfc_library.h" stands below
+every layer. The other programs have their own rules: librfc and wire never
+include the sensor, sapsim only wire, and the profile tool only what runs
+without the RFC library (platform, records, config).
+
+Usage: check_layers.py [ROOT]   (prints each violation; exit 1 if any)
+"""
+
+import os
+import re
+import sys
+
+SENSOR_LAYERS = {"platform": 0, "records": 1, "report": 2, "config": 3, "rfc": 3,
+                 "measure": 4, "run": 5}
+LIBRARY_INTERFACE = "rfc_library.h"
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
+
+
+def is_record_header(path):
+    return path.endswith("_record.h")
+
+
+def sensor_layer(path):
+    """The layer of a path below src/ ("config/x.h"), or None."""
+    if is_record_header(path):
+        return SENSOR_LAYERS["records"]
+    folder = path.split("/", 1)[0]
+    return SENSOR_LAYERS.get(folder)
+
+
+def check_sensor_file(relative, included):
+    if included == LIBRARY_INTERFACE:
+        return None
+    target = sensor_layer(included)
+    if target is None:
+        return f"includes {included}, which is no header of the sensor's layers"
+    if is_record_header(relative):
+        if not is_record_header(included):
+            return f"is a record type header but includes {included}"
+        return None
+    own = sensor_layer(relative)
+    if own is None:
+        return "lies in a folder that is no layer of the sensor"
+    if target > own:
+        return (f"(layer {own}, {relative.split('/', 1)[0]}/) includes {included} "
+                f"(layer {target}, above it)")
+    return None
+
+
+def check_program_file(program, included):
+    allowed = {
+        "librfc": ("librfc/", "wire/"),
+        "wire": ("wire/",),
+        "sapsim": ("sapsim/", "wire/"),
+        "tools": ("tools/", "platform/", "records/", "config/"),
+    }[program]
+    if included == LIBRARY_INTERFACE and program == "librfc":
+        return None
+    if included.startswith(allowed):
+        if program == "tools" and included.startswith("records/run_records"):
+            return f"includes {included}: the profile tool keeps no run-wide records"
+        return None
+    if program == "tools" and is_record_header(included) and included.startswith("config/"):
+        return None
+    return f"includes {included}, which {program}/ may not use"
+
+
+def main():
+    root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else
+                           os.path.join(os.path.dirname(__file__), ".."))
+    violations = []
+    checked = 0
+    for top in ("src", "librfc", "wire", "sapsim", "tools"):
+        for folder, _, files in os.walk(os.path.join(root, top)):
+            for name in sorted(files):
+                if not name.endswith((".h", ".cpp")):
+                    continue
+                path = os.path.join(folder, name)
+                relative = os.path.relpath(path, os.path.join(root, top)).replace(os.sep, "/")
+                with open(path, encoding="utf-8", errors="replace") as f:
+                    text = f.read()
+                checked += 1
+                for included in INCLUDE.findall(text):
+                    if top == "src":
+                        if relative.startswith("run/main.cpp") and included.startswith("run/"):
+                            continue
+                        problem = check_sensor_file(relative, included)
+                    else:
+                        problem = check_program_file(top, included)
+                    if problem:
+                        violations.append(f"{top}/{relative} {problem}")
+    for violation in violations:
+        print(violation)
+    print(f"{checked} files checked, {len(violations)} upward includes")
+    return 1 if violations else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,93 @@
+#include "records/messages.h"
+
+namespace quillmark {
+
+namespace {
+
+std::string Joined(std::string_view head, std::string_view middle, std::string_view tail) {
+  std::string text(head);
+  text += middle;
+  text += tail;
+  return text;
+}
+
+}  // namespace
+
+std::string MissingProfileNameText() {
+  return "Error 1001: Parameter for Profile-Name is missing !";
+}
+
+std::string MissingProfileText(std::string_view profile) {
+  return Joined("Error 1002: Profile ", profile, " is missing...");
+}
+
+std::string InvalidPathUsageText() { return "Sorry, invalid Path-Usage..."; }
+
+std::string InvalidParameterText(std::string_view profile_name) {
+  return Joined("Error 1003: Invalid Parameter(s) at ", profile_name, " found...");
+}
+
+std::string InvalidPasswordText(std::string_view profile_name) {
+  return Joined("Error 1004: Invalid Password in Profile ", profile_name, " found...");
+}
+
+std::string WrongPasswordText(std::string_view profile_name) {
+  return Joined("Error 1005: Wrong Password in Profile ", profile_name, " found...");
+}
+
+std::string MissingUsernameText(std::string_view profile_name) {
+  return Joined("Error 1006: Username in Profile ", profile_name, " is missing...");
+}
+
+std::string MissingPasswordText(std::string_view profile_name) {
+  return Joined("Error 1007: Password in Profile ", profile_name, " is missing...");
+}
+
+std::string InvalidPasswordTableSettingText() {
+  return "Error 1008: Invalid setting QUILLMARK_PASSWORD_TABLE found (64 hex digits expected)...";
+}
+
+std::string RfcOpenFailedText(std::string_view destination) {
+  return Joined("Error 1011: RFC-Open for ", destination, " failed !");
+}
+
+std::string ExceptionRaisedText(std::string_view exception_name) {
+  return Joined("Error 1012: Exception.: ", exception_name, "");
+}
+
+std::string SysExceptionRaisedText() { return "Error 1013: Sys-Exception raised !"; }
+
+std::string RfcFailureRaisedText() { return "Error 1014: RFC-Failure raised !"; }
+
+std::string OtherFailureRaisedText() { return "Error 1015: Other Failure raised !"; }
+
+std::string DatabaseMismatchText() { return "Error 1018: DataBase mismatch !"; }
+
+std::string MissingProfileToolFileText(std::string_view profile_name) {
+  return Joined("Error 1024: ProFile ", profile_name, " is missing...");
+}
+
+std::string MissingGlobalListingText(std::string_view profile_name) {
+  // The number is written with the letter x: that is how the message reads.
+  return Joined("Error 10x1: ProFile ", profile_name, " is missing...");
+}
+
+std::string InvalidSensorAllocationText() { return "Error 1029: Invalid Sensor-Allocation..."; }
+
+std::string GlobalSensorNotFoundText(std::string_view first_parameter_word) {
+  return Joined("Error 1030: Global Sensor ", first_parameter_word, " not found...");
+}
+
+std::string MissingServerListingText() { return "Error 1025: Global Server Listing missing..."; }
+
+std::string MissingItemIdentificationText() {
+  return "Error 1026: Global Item Idenification missing...";
+}
+
+std::string NoTraceFileReason() { return " - Look for Trace-File"; }
+
+std::string UnreadableTraceFileReason() { return " - Please Check Trace-File !"; }
+
+std::string TraceFileReason(std::string_view message) { return Joined(" - ", message, ""); }
+
+}  // namespace quillmark

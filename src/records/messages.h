@@ -1,0 +1,47 @@
+// Every text the sensor prints as an error or as a fixed console line, each
+// written once. The numbered messages are what administrators look up: their
+// wording, spelling included, is what monitors and their users know.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quillmark {
+
+// Start-up and the profile.
+std::string MissingProfileNameText();                             // 1001
+std::string MissingProfileText(std::string_view profile);         // 1002
+std::string InvalidPathUsageText();                               // the sensor directory
+std::string InvalidParameterText(std::string_view profile_name);  // 1003
+std::string InvalidPasswordText(std::string_view profile_name);   // 1004
+std::string WrongPasswordText(std::string_view profile_name);     // 1005
+std::string MissingUsernameText(std::string_view profile_name);   // 1006
+std::string MissingPasswordText(std::string_view profile_name);   // 1007
+std::string InvalidPasswordTableSettingText();                    // 1008
+
+// The logon and the remote calls.
+std::string RfcOpenFailedText(std::string_view destination);       // 1011
+std::string ExceptionRaisedText(std::string_view exception_name);  // 1012
+std::string SysExceptionRaisedText();                              // 1013
+std::string RfcFailureRaisedText();                                // 1014
+std::string OtherFailureRaisedText();                              // 1015
+std::string DatabaseMismatchText();                                // 1018
+
+// The listing of a multi-system run.
+std::string MissingProfileToolFileText(std::string_view profile_name);        // 1024
+std::string MissingGlobalListingText(std::string_view profile_name);          // 10x1
+std::string InvalidSensorAllocationText();                                    // 1029
+std::string GlobalSensorNotFoundText(std::string_view first_parameter_word);  // 1030
+std::string MissingServerListingText();                                       // 1025
+std::string MissingItemIdentificationText();                                  // 1026
+
+// What the trace file adds to the text of a failed step.
+std::string NoTraceFileReason();                        // no "Dev_Rfc.Trc" to read
+std::string UnreadableTraceFileReason();                // a trace file without a message line
+std::string TraceFileReason(std::string_view message);  // a block's own reason
+
+// The error handler's closing lines, each with its line end.
+inline constexpr const char* ProgramAbortedLine = "* Programm aborted...\n";
+inline constexpr const char* OutputFileErrorLine = "* Error at EoXput-File...\n";
+
+}  // namespace quillmark

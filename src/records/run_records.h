@@ -1,0 +1,88 @@
+// Every run-wide record of the sensor, in one place.
+//
+// One process performs one run. Each record is created at start and lives
+// until the process ends; none is freed. The types live with the subsystem
+// that reads them; only the instances are here, in two groups: those that
+// hold for the whole process, and those that a multi-system run sets anew for
+// each system it measures (a single-system run measures one).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "config/password_table_record.h"
+#include "config/system_profile_record.h"
+#include "report/report_buffer_record.h"
+#include "rfc/rfc_failure_record.h"
+#include "rfc/rfc_logon_record.h"
+#include "rfc/structure_handle_record.h"
+#include "rfc_library.h"
+#include "run/multi_system_record.h"
+#include "run/run_parameter_record.h"
+
+namespace quillmark {
+
+// --- Per process ------------------------------------------------------------
+
+// The command line, the output mode and where the profile lies. A run over
+// the global listing replaces the parameter string once, before the first
+// system.
+extern RunParameterRecord Params;
+
+// Numbers the channels of the whole run from 1; never reset, so the channel
+// limits and "CH=" count over every system.
+extern int ChannelCounter;
+
+// Installed once; later connections use the same handles.
+extern StructureHandleRecord StructureHandles;
+
+// The key of the stored passwords, read from its setting on first use.
+extern PasswordTableRecord PasswordTable;
+
+// The record given to RfcEnvironment (installed again for each system) and the
+// handler's guard against being re-entered.
+extern RfcErrorHandlerRecord ErrorHandler;
+
+// The ",SYSLOG" trace stream, opened on the first trace line.
+extern SensorTraceRecord SensorTrace;
+
+// What the listing gave and the counts of a multi-system run.
+extern MultiSystemRecord MultiSystem;
+
+// --- Per system ---------------------------------------------------------------
+
+// The logon data. A multi-system run does not empty it between systems: a key
+// that a profile lacks keeps the previous system's value, except the
+// Password, which is emptied before each profile is read.
+extern SystemProfileRecord SystemProfile;
+
+// The records handed to the library, filled afresh before every logon.
+extern RfcLogonRecord RfcLogon;
+
+// "ERR" before each RFC step, "OK" once the step's call succeeded.
+extern std::string CallState;
+
+// The open connection, RFC_HANDLE_NULL when there is none.
+extern RFC_HANDLE Connection;
+
+// RFCDBSYS as the system reports it (at most 10 characters).
+extern std::string DatabaseSystem;
+
+// The host shown in a system's console line: the profile's Hostname when it
+// is read, then RFCHOST as the system reports it (at most 8 characters).
+extern std::string DisplayHost;
+
+// The document or error text being assembled; cleared for each system.
+extern ReportBufferRecord ReportBuffer;
+
+// Multi-system run: the name of the system's channel, whether its tablespace
+// query succeeded, and whether its profile or logon failed.
+extern std::string SystemChannelName;
+extern bool SystemMeasured;
+extern bool SystemFailed;
+
+// Puts every record back as a new process has it (closing the trace stream if
+// one is open). For tests, which run many runs in one process.
+void ResetRunRecords();
+
+}  // namespace quillmark

@@ -1,0 +1,50 @@
+#include "rfc/description_file.h"
+
+#include "platform/files.h"
+
+namespace quillmark {
+
+namespace {
+
+bool CopyStream(std::FILE* from, std::FILE* to) {
+  char block[4096];
+  for (;;) {
+    const std::size_t count = std::fread(block, 1, sizeof block, from);
+    if (count > 0 && std::fwrite(block, 1, count, to) != count) return false;
+    if (count < sizeof block) return std::ferror(from) == 0;
+  }
+}
+
+}  // namespace
+
+std::string DescriptionFileName(std::string_view destination) {
+  // The destination comes from the profile and only names a file beside the
+  // sensor: a separator, a drive colon (or stream name), a parent step or a
+  // byte that would end the name early would make it name another file.
+  if (destination.find_first_of(std::string_view("\\/:\0", 4)) != std::string_view::npos ||
+      destination.find("..") != std::string_view::npos) {
+    return "";
+  }
+  return "SapRfc." + std::string(destination);
+}
+
+bool InstallDescriptionFile(std::FILE* from, std::string_view description_file) {
+  // For the destination "ini" (on Windows in any letter case) the description
+  // already is "SapRfc.ini": opening it for writing would empty it.
+  if (SameFile(description_file, DescriptionIniFile)) {
+    std::fclose(from);
+    return true;
+  }
+  std::FILE* to = OpenFile(DescriptionIniFile, "wb");
+  if (to == nullptr) {
+    std::fclose(from);
+    return false;
+  }
+  const bool copied = CopyStream(from, to);
+  std::fclose(from);
+  // A description cut short by a full disk would log on with half a file.
+  const bool closed = std::fclose(to) == 0;
+  return copied && closed;
+}
+
+}  // namespace quillmark

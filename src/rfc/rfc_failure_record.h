@@ -1,0 +1,25 @@
+// The types of what the error handler and the trace lines keep for the run.
+// The instances are in records/run_records.h.
+#pragma once
+
+#include <cstdio>
+
+#include "rfc_library.h"
+
+namespace quillmark {
+
+struct RfcErrorHandlerRecord {
+  RFC_ENV Environment{};  // handed to RfcEnvironment
+  // A second error met while the handler itself calls the library (reading
+  // the last error, closing) would otherwise call the handler without end.
+  bool Running = false;
+};
+
+// The trace lines of ",SYSLOG": the stream is opened on the first line of a
+// run that asks for them; a run that cannot open it goes on without them.
+struct SensorTraceRecord {
+  std::FILE* Stream = nullptr;
+  bool Tried = false;
+};
+
+}  // namespace quillmark

@@ -1,0 +1,21 @@
+// The type of the logon records handed to the library. The one instance is in
+// records/run_records.h; every logon fills it afresh.
+#pragma once
+
+#include "config/system_profile_record.h"
+#include "rfc_library.h"
+
+namespace quillmark {
+
+struct RfcLogonRecord {
+  RFC_OPTIONS Options{};
+  RFC_CONNOPT_CPIC GatewayOptions{};
+  RFC_CONNOPT_R3ONLY HostOptions{};
+  // The texts the options point to. Padding and overrides work on these
+  // copies, so the SystemProfile keeps what the profile said (the progress
+  // lines and messages show it). Each logon assigns every copy afresh, so a
+  // short value never keeps characters of a longer one from an earlier system.
+  SystemProfileRecord Copies;
+};
+
+}  // namespace quillmark

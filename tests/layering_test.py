@@ -1,0 +1,53 @@
+#!/usr/bin/env python3
+"""The layering check catches what it is there for: each case builds a small tree
+and expects the check's verdict on it."""
+
+import os
+import subprocess
+import sys
+import tempfile
+
+CHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts", "check_layers.py")
+
+CASES = [
+    # (name, {path: content}, expected exit code, text expected in the output)
+    ("downward include", {"src/run/a.cpp": '#include "config/b.h"\n', "src/config/b.h": ""}, 0, ""),
+    ("same layer", {"src/rfc/a.cpp": '#include "config/b.h"\n', "src/config/b.h": ""}, 0, ""),
+    ("upward include", {"src/config/a.cpp": '#include "run/b.h"\n', "src/run/b.h": ""}, 1,
+     "src/config/a.cpp (layer 3, config/) includes run/b.h"),
+    ("report above records", {"src/records/a.h": '#include "report/b.h"\n'}, 1, "includes report/b.h"),
+    ("record header from records", {"src/records/a.h": '#include "config/p_record.h"\n',
+                                    "src/config/p_record.h": "#include <string>\n"}, 0, ""),
+    ("record header including behaviour", {"src/config/p_record.h": '#include "config/q.h"\n'}, 1,
+     "is a record type header but includes config/q.h"),
+    ("library includes the sensor", {"librfc/a.cpp": '#include "records/run_records.h"\n'}, 1,
+     "librfc/ may not use"),
+    ("tool includes the RFC layer", {"tools/a.cpp": '#include "rfc/b.h"\n'}, 1, "tools/ may not use"),
+    ("folder of no layer", {"src/extra/a.cpp": '#include "platform/b.h"\n'}, 1, "no layer"),
+]
+
+
+def run(files):
+    with tempfile.TemporaryDirectory() as root:
+        for path, content in files.items():
+            full = os.path.join(root, path)
+            os.makedirs(os.path.dirname(full), exist_ok=True)
+            with open(full, "w") as f:
+                f.write(content)
+        done = subprocess.run([sys.executable, CHECK, root], capture_output=True, text=True)
+        return done.returncode, done.stdout
+
+
+def main():
+    failed = 0
+    for name, files, code, text in CASES:
+        got_code, output = run(files)
+        if got_code != code or text not in output:
+            failed += 1
+            print(f"FAIL {name}: exit {got_code}, output:\n{output}")
+    print(f"{len(CASES) - failed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

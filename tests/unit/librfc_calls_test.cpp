@@ -1,0 +1,266 @@
+// The library's calls against the real sapsim: the three function modules
+// answer into the sensor's layouts, every fault a system can inject gives its
+// result and trace block, and malformed answers go to the error handler.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "librfc_sapsim_fixture.h"
+#include "librfc_structures.h"
+#include "rfc_library.h"
+#include "wire/frame.h"
+#include "wire/message.h"
+
+extern char** environ;
+
+namespace librfc_test {
+namespace {
+
+TEST_F(LibrfcSapsimTest, CpuCollectorAndSystemInfoAnswerIntoTheSensorsLayout) {
+  const RFC_HANDLE handle = Logon("P01");
+  ASSERT_NE(handle, RFC_HANDLE_NULL) << Trace();
+
+  ITAB_H rows = ItCreate("TF_CPU_ALL", 48, 0, 0);
+  CpuAllAnswer cpu;
+  char* exception = nullptr;
+  ASSERT_EQ(CallCpuAll(handle, rows, &exception, cpu), RFC_OK) << Trace();
+  EXPECT_EQ(exception, nullptr);
+  EXPECT_EQ(cpu.activeflag, 1);
+  EXPECT_EQ(Text(cpu.op_system, 7), "Linux  ");
+  ASSERT_EQ(ItFill(rows), 2u);
+  const auto* second = static_cast<const unsigned char*>(ItGetLine(rows, 2));
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(IntegerAt<std::int16_t>(second, 0), 1);    // TYPE
+  EXPECT_EQ(IntegerAt<std::int16_t>(second, 4), 2);    // SERIALNR
+  EXPECT_EQ(IntegerAt<std::int16_t>(second, 6), 0);    // the gap before NBR_CPU
+  EXPECT_EQ(IntegerAt<std::int32_t>(second, 8), 4);    // NBR_CPU
+  EXPECT_EQ(IntegerAt<std::int32_t>(second, 44), 83);  // IDLE_TOTAL
+  EXPECT_EQ(ItGetLine(rows, 3), nullptr);
+  EXPECT_EQ(ItDelete(rows), 0);
+
+  SystemInfoAnswer info;
+  ASSERT_EQ(CallSystemInfo(handle, info, &exception), RFC_OK) << Trace();
+  EXPECT_EQ(Text(info.rfcsi + 101, 10), "ORACLE    ");          // RFCDBSYS
+  EXPECT_EQ(Text(info.rfcsi + 45, 8), "sapp01  ");              // RFCHOST
+  EXPECT_EQ(Text(info.rfcsi + 53, 8), "P01     ");              // RFCSYSID
+  EXPECT_EQ(Text(info.rfcsi + 156, 44), std::string(44, ' '));  // RFCSI_RESV
+  EXPECT_EQ(info.current_resources, 3);
+  EXPECT_EQ(Text(info.login_complete, 1), "X");
+  EXPECT_EQ(Text(info.dialog_user_type, 1), " ");
+
+  // What reached the system, as the end-to-end cases look for it.
+  const std::string port = std::to_string(Port("P01"));
+  EXPECT_EQ(LogLines("P01 logon"),
+            std::vector<std::string>{"P01 logon client='001' user='MONITOR     ' "
+                                     "password_length=10 language='E' mode=0 sysnr=0 "
+                                     "ashost='127.0.0.1' gwhost=- gwserv='" +
+                                     port + "' destination='P01'"});
+  EXPECT_EQ(LogLines("P01 call GET_CPU_ALL"),
+            std::vector<std::string>{"P01 call GET_CPU_ALL LOCAL_REMOTE='LOCAL ' "
+                                     "LOGICAL_DESTINATION='" +
+                                     std::string(32, ' ') + "' TF_CPU_ALL=<0 rows>"});
+  EXPECT_FALSE(fs::exists("Dev_Rfc.Trc")) << "a run without failure traces nothing";
+}
+
+TEST_F(LibrfcSapsimTest, TablespaceRowsLandAtTheirOffsets) {
+  const RFC_HANDLE handle = Logon("P01");
+  ASSERT_NE(handle, RFC_HANDLE_NULL) << Trace();
+  ITAB_H rows = ItCreate("TS", 112, 0, 0);
+  char curr_date[8], curr_time[6], datetime[14];
+  auto none = Parameters({});
+  auto tables = Tables("TS", Structures().table_xpc, rows);
+  ASSERT_EQ(RfcCall(handle, "DB_ORA_CURRENT_SIZES", none.data(), tables.data()), RFC_OK);
+  auto importing = Parameters({{"CURR_DATE", TYPDATE, 8, curr_date},
+                               {"CURR_TIME", TYPTIME, 6, curr_time},
+                               {"DATETIME", Structures().date_time, 14, datetime}});
+  char* exception = nullptr;
+  ASSERT_EQ(RfcReceive(handle, importing.data(), tables.data(), &exception), RFC_OK) << Trace();
+  EXPECT_EQ(Text(curr_date, 8).find_first_not_of("0123456789"), std::string::npos);
+  EXPECT_EQ(Text(datetime, 8), Text(curr_date, 8));
+  EXPECT_EQ(Text(datetime + 8, 6), Text(curr_time, 6));
+
+  ASSERT_EQ(ItFill(rows), 1505u);
+  struct Row {
+    unsigned number;
+    std::string name;
+    std::string status;
+  };
+  const std::vector<Row> expected = {
+      {1, "PSAPSR3", "ONLINE"},         {2, "PSAPUNDO", "READ ONLY"},
+      {3, "PSAPTEMP", "online"},        {4, "PSAPGEN00001", "ONLINE"},
+      {1503, "PSAPGEN01500", "ONLINE"}, {1504, "PSAPGEN01501", "OFFLINE"},
+      {1505, "PSAPGEN01502", "OFFLINE"}};
+  for (const Row& row : expected) {
+    const auto* at = static_cast<const unsigned char*>(ItGetLine(rows, row.number));
+    ASSERT_NE(at, nullptr) << row.number;
+    EXPECT_EQ(Text(at, 30), Padded(row.name, 30)) << row.number;
+    EXPECT_EQ(Text(at + 52, 9), Padded(row.status, 9)) << row.number;
+  }
+  const auto* first = static_cast<const unsigned char*>(ItGetLine(rows, 1));
+  EXPECT_EQ(Text(first + 30, 2), std::string(2, '\0'));       // alignment gap
+  EXPECT_EQ(IntegerAt<std::int32_t>(first, 32), 65536);       // INIT_EXT
+  EXPECT_EQ(IntegerAt<std::int32_t>(first, 44), 2147483645);  // MAX_EXT
+  // TSIZE 2048000 packed in 8 bytes at 61, TFREE 512000 at 69.
+  EXPECT_EQ(Text(first + 61, 8), std::string("\0\0\0\0\x20\x48\x00\x0C", 8));
+  EXPECT_EQ(Text(first + 69, 8), std::string("\0\0\0\0\x05\x12\x00\x0C", 8));
+  EXPECT_EQ(Text(first + 92, 14), Padded("AUTOEXTEND", 14));  // TSAU
+  EXPECT_EQ(IntegerAt<std::int32_t>(first, 108), 40);         // TSAUPCT
+  EXPECT_EQ(ItDelete(rows), 0);
+}
+
+TEST_F(LibrfcSapsimTest, EmptyTableIsAnAnswerWithoutRows) {
+  const RFC_HANDLE handle = Logon("EMPTY");
+  ASSERT_NE(handle, RFC_HANDLE_NULL) << Trace();
+  ITAB_H rows = ItCreate("TF_CPU_ALL", 48, 0, 0);
+  CpuAllAnswer cpu;
+  char* exception = nullptr;
+  EXPECT_EQ(CallCpuAll(handle, rows, &exception, cpu), RFC_OK);
+  EXPECT_EQ(ItFill(rows), 0u);
+  EXPECT_EQ(ItDelete(rows), 0);
+}
+
+TEST_F(LibrfcSapsimTest, CallFaultsGiveTheirResultAndTraceBlock) {
+  for (const FaultCase& c : FaultCases()) {
+    const RFC_HANDLE handle = Logon(c.system);
+    ASSERT_NE(handle, RFC_HANDLE_NULL) << c.system;
+    const std::string before = Trace();
+    char* exception = nullptr;
+    const auto start = Clock::now();
+    EXPECT_EQ(CallCpuAll(handle, &exception), c.rc) << c.system;
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(kAnswerTimeoutMs + 1500));
+    if (c.exception != nullptr) {
+      ASSERT_NE(exception, nullptr) << c.system;
+      EXPECT_STREQ(exception, c.exception);
+    } else {
+      EXPECT_EQ(exception, nullptr) << c.system;
+    }
+    const std::string block = c.reason == nullptr
+                                  ? ""
+                                  : std::string("**** ERROR RfcReceive ") + c.system +
+                                        " GET_CPU_ALL\nERROR       " + c.reason + "\n";
+    EXPECT_EQ(Trace(), before + block) << c.system;
+
+    // Whether the connection still serves the next call of the run.
+    SystemInfoAnswer info;
+    const RFC_RC next = CallSystemInfo(handle, info, &exception);
+    if (c.connection_survives) {
+      EXPECT_EQ(next, RFC_OK) << c.system << Trace();
+    } else {
+      EXPECT_EQ(next, RFC_FAILURE) << c.system;
+      // The call names its function module; the receive has none pending.
+      auto none = Parameters({});
+      auto no_tables = Tables(nullptr, 0, nullptr);
+      EXPECT_EQ(RfcReceive(handle, none.data(), no_tables.data(), &exception), RFC_FAILURE);
+      EXPECT_EQ(Trace(), before + block + "**** ERROR RfcCall " + c.system +
+                             " RFC_SYSTEM_INFO\nERROR       connection to partner already lost\n"
+                             "**** ERROR RfcReceive " +
+                             c.system + "\nERROR       connection to partner already lost\n");
+    }
+    RfcClose(handle);
+  }
+}
+
+std::string handled_operation;
+void RecordingHandler(const char* operation) { handled_operation = operation; }
+
+TEST_F(LibrfcSapsimTest, MalformedAnswerGoesToTheErrorHandler) {
+  RFC_ENV environment{RecordingHandler, nullptr};
+  RfcEnvironment(&environment);
+  handled_operation.clear();
+  const RFC_HANDLE handle = Logon("F_MALF");
+  ASSERT_NE(handle, RFC_HANDLE_NULL);
+  char* exception = nullptr;
+  // The sensor's handler never returns; this one does, and the call fails.
+  EXPECT_EQ(CallCpuAll(handle, &exception), RFC_FAILURE);
+  EXPECT_EQ(handled_operation, "RfcReceive");
+  RFC_ERROR_INFO info;
+  std::memset(&info, 'x', sizeof(info));
+  EXPECT_EQ(RfcLastError(&info), 0);
+  EXPECT_STREQ(info.key, "RFC_ERROR_PROTOCOL");
+  EXPECT_STREQ(info.status, "answer rejected");
+  EXPECT_STREQ(info.message, "malformed answer from partner");
+  EXPECT_STREQ(info.intstat, "message truncated");
+  EXPECT_EQ(
+      Trace(),
+      "**** ERROR RfcReceive F_MALF GET_CPU_ALL\nERROR       malformed answer from partner\n");
+  RFC_ENV no_handler{nullptr, nullptr};
+  RfcEnvironment(&no_handler);
+}
+
+TEST_F(LibrfcSapsimTest, UnknownFunctionModuleIsASystemFailureAndSentValuesAreLogged) {
+  const RFC_HANDLE handle = Logon("P01");
+  ASSERT_NE(handle, RFC_HANDLE_NULL);
+  char text[4] = {'a', 'b', ' ', ' '};
+  std::int32_t number = 42;
+  std::int16_t small = -7;
+  unsigned char packed[3] = {0x12, 0x34, 0x5D};
+  char date[8] = {'2', '0', '2', '4', '0', '1', '3', '1'};
+  char datetime[14] = {'2', '0', '2', '4', '0', '1', '3', '1', '1', '2', '0', '0', '0', '0'};
+  auto exporting = Parameters({{"TEXT", TYPC, 4, text},
+                               {"NUMBER", TYPINT, 4, &number},
+                               {"SMALL", TYPINT2, 2, &small},
+                               {"AMOUNT", TYPP, 3, packed},
+                               {"DAY", TYPDATE, 8, date},
+                               {"DATETIME", Structures().date_time, 14, datetime}});
+  auto tables = Tables(nullptr, 0, nullptr);
+  ASSERT_EQ(RfcCall(handle, "Z_ECHO", exporting.data(), tables.data()), RFC_OK);
+  auto none = Parameters({});
+  char* exception = nullptr;
+  EXPECT_EQ(RfcReceive(handle, none.data(), tables.data(), &exception), RFC_SYS_EXCEPTION);
+  ASSERT_NE(exception, nullptr);
+  EXPECT_STREQ(exception, "FUNCTION_NOT_FOUND");
+  EXPECT_EQ(Trace(),
+            "**** ERROR RfcReceive P01 Z_ECHO\nERROR       system failure FUNCTION_NOT_FOUND: "
+            "function module Z_ECHO not found\n");
+  EXPECT_EQ(LogLines("P01 call Z_ECHO"),
+            std::vector<std::string>{"P01 call Z_ECHO TEXT='ab  ' NUMBER=42 SMALL=-7 "
+                                     "AMOUNT=-12345 DAY='20240131' "
+                                     "DATETIME={MONI_DATE='20240131' MONI_TIME='120000'}"});
+}
+
+TEST_F(LibrfcSapsimTest, BadParameterDescriptionsFailTheCallBeforeSending) {
+  const RFC_HANDLE handle = Logon("P01");
+  ASSERT_NE(handle, RFC_HANDLE_NULL);
+  char field[4] = {};
+  auto bad_integer = Parameters({{"NUMBER", TYPINT, 2, field}});
+  auto tables = Tables(nullptr, 0, nullptr);
+  EXPECT_EQ(RfcCall(handle, "Z_BAD", bad_integer.data(), tables.data()), RFC_FAILURE);
+  EXPECT_EQ(Trace(),
+            "**** ERROR RfcCall P01 Z_BAD\nERROR       parameter NUMBER: type 8 with "
+            "length 2 and 0 decimals\n");
+  EXPECT_TRUE(LogLines("Z_BAD").empty());
+  // Nothing was sent, so there is nothing to receive, and no function
+  // module to name.
+  char* exception = nullptr;
+  EXPECT_EQ(RfcReceive(handle, bad_integer.data(), tables.data(), &exception), RFC_FAILURE);
+  EXPECT_EQ(Trace().substr(Trace().find("**** ERROR RfcReceive")),
+            "**** ERROR RfcReceive P01\nERROR       no call to receive the answer of\n");
+  // The connection still serves the run.
+  SystemInfoAnswer info;
+  EXPECT_EQ(CallSystemInfo(handle, info, &exception), RFC_OK);
+}
+
+}  // namespace
+}  // namespace librfc_test

@@ -1,0 +1,124 @@
+// sapsim itself: it ends promptly when told to, and refuses a bad scenario
+// with a message that names the place and never the scenario's text.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "sapsim_process.h"
+#include "wire/frame.h"
+#include "wire/message.h"
+
+extern char** environ;
+
+namespace sapsim_test {
+namespace {
+
+
+TEST(SapsimTest, EndsPromptlyOnSigtermEvenWithAHangingClient) {
+  const fs::path directory = NewDirectory("sapsim-stop");
+  WriteFile(directory / "scenario.json",
+            R"({"systems": [{"name": "H", "logon": {"hang": true}}]})");
+  const Sapsim sapsim = StartSapsim(directory / "scenario.json", directory / "log", 1);
+  ASSERT_TRUE(sapsim.error.empty()) << sapsim.error;
+  // A client that waits for its logon answer while sapsim is told to stop.
+  wire::SocketHandle client = wire::kNoSocket;
+  ASSERT_EQ(wire::ConnectTo("127.0.0.1", sapsim.ports.at("H"), wire::DeadlineAfter(1000), client),
+            wire::ConnectResult::kOk);
+  wire::Message logon;
+  logon.kind = wire::MessageKind::kLogon;
+  std::string payload, error;
+  ASSERT_TRUE(wire::EncodeMessage(logon, payload, error));
+  ASSERT_EQ(wire::SendFrame(client, payload, wire::DeadlineAfter(1000)), wire::IoResult::kOk);
+  for (int i = 0; i < 200 && ReadFile(directory / "log").empty(); ++i) usleep(5000);
+  ASSERT_EQ(ReadFile(directory / "log").rfind("H logon", 0), 0u);
+  const auto start = Clock::now();
+  EXPECT_EQ(StopSapsim(sapsim.pid, std::chrono::seconds(3)), 0);
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+  wire::CloseSocket(client);
+  fs::remove_all(directory);
+}
+
+TEST(SapsimTest, RefusesABadScenarioWithAClearMessage) {
+  struct Case {
+    const char* scenario;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {R"({"systems": []})", "scenario.systems: must be an array of at least one system"},
+      {R"({"systems": [{"name": "A", "logon": {"client": "001", "user": "U"}}]})",
+       "systems[0].logon.password: is missing"},
+      {R"({"systems": [{"name": "A", "logon": {"hang": true}, "faults": {"X": {"drop": "later"}}}]})",
+       "systems[0].faults.X.drop: must be \"before_answer\" or \"mid_answer\""},
+      {R"({"systems": [{"name": "A", "logon": {"hang": true}, "system_info": {"RFCDB": "x"}}]})",
+       "systems[0].system_info: unknown field \"RFCDB\""},
+      {R"({"systems": [{"name": "A", "logon": {"hang": true}}, {"name": "A", "logon": {"hang": true}}]})",
+       "systems[1].name: is not unique"},
+      {R"({"systems": [{"name": "A", "logon": {"hang": true}, "generate_tablespaces": {"ONLINE": 60000}}]})",
+       "systems[0].generate_tablespaces.ONLINE: must lie from 0 to 50000"},
+      {R"({"systems": [)", "is not JSON"},
+  };
+  const fs::path directory = NewDirectory("sapsim-bad");
+  for (const Case& c : cases) {
+    WriteFile(directory / "scenario.json", c.scenario);
+    const std::string command = std::string(QUILLMARK_SAPSIM) + " --scenario '" +
+                                (directory / "scenario.json").string() + "' 2>'" +
+                                (directory / "stderr").string() + "' >/dev/null";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << c.scenario;
+    EXPECT_NE(ReadFile(directory / "stderr").find(c.message), std::string::npos)
+        << ReadFile(directory / "stderr");
+  }
+  fs::remove_all(directory);
+}
+
+TEST(SapsimTest, ScenarioThatIsNoJsonIsNamedWithoutItsText) {
+  // A typing error inside the password string: the message says where, and
+  // never what was read there.
+  const std::vector<std::string> scenarios = {
+      "{\"systems\": [{\"name\": \"A\", \"logon\": {\"client\": \"001\", \"user\": \"U\", "
+      "\"password\": \"Sup3rSecret\n\"}}]}",
+      "{\"systems\": [{\"name\": \"A\", \"logon\": {\"client\": \"001\", \"user\": \"U\", "
+      "\"password\": \"Sup3rSecret\\q\"}}]}",
+      "{\"systems\": [{\"name\": \"A\", \"logon\": {\"client\": \"001\", \"user\": \"U\", "
+      "\"password\": \"Sup3rSecret\xFF\"}}]}",
+  };
+  const fs::path directory = NewDirectory("sapsim-not-json");
+  for (const std::string& scenario : scenarios) {
+    WriteFile(directory / "scenario.json", scenario);
+    const std::string command = std::string(QUILLMARK_SAPSIM) + " --scenario '" +
+                                (directory / "scenario.json").string() + "' 2>'" +
+                                (directory / "stderr").string() + "' >/dev/null";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << scenario;
+    const std::string message = ReadFile(directory / "stderr");
+    EXPECT_NE(message.find("is not JSON"), std::string::npos) << message;
+    EXPECT_NE(message.find("parse error at line "), std::string::npos) << message;
+    EXPECT_EQ(message.find("Sup3r"), std::string::npos) << message;
+  }
+  fs::remove_all(directory);
+}
+
+}  // namespace
+}  // namespace sapsim_test
