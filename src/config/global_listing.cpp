@@ -1,0 +1,198 @@
+#include "config/global_listing.h"
+
+#include "platform/files.h"
+
+namespace quillmark {
+
+namespace {
+
+// Only ASCII letters change, as in the run's parameter string; 8-bit
+// characters stay as they are.
+std::string UpperCaseAscii(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
+// The text from a column to the end of the line; empty past a short line.
+std::string_view TextFrom(std::string_view line, std::size_t column) {
+  return column < line.size() ? line.substr(column) : std::string_view();
+}
+
+void BlankColons(std::string& text) {
+  for (char& c : text) {
+    if (c == ':') c = ' ';
+  }
+}
+
+// Whether the line's first 18 characters, upper-cased, are the pattern's.
+// A shorter line never matches.
+bool BelongsToSensor(std::string_view line, std::string_view pattern) {
+  if (line.size() < ListingKeyWidth) return false;
+  return UpperCaseAscii(line.substr(0, ListingKeyWidth)) == pattern.substr(0, ListingKeyWidth);
+}
+
+// The keywords are searched over the whole line as written, in this order,
+// and the last one found decides: ",Sid" wins over ",Host", and so on.
+int ChannelNameKindOf(std::string_view line, int kind) {
+  constexpr struct {
+    std::string_view keyword;
+    int kind;
+  } Keywords[] = {{",Profile", ChannelNamedByProfile},
+                  {",Alias", ChannelNamedByAlias},
+                  {",Host", ChannelNamedByHost},
+                  {",Sid", ChannelNamedByDestination}};
+  for (const auto& keyword : Keywords) {
+    if (line.find(keyword.keyword) != std::string_view::npos) kind = keyword.kind;
+  }
+  return kind;
+}
+
+std::string SensorParametersOf(std::string_view sensor_text) {
+  std::string parameters(sensor_text.substr(0, sensor_text.find(",Sensor=")));
+  BlankColons(parameters);
+  return parameters;
+}
+
+// The text after the first "Item=", up to a blank, a comma or the end, at
+// most 90 characters. The blank that ends it is looked for before colons
+// become blanks, so "Item=A:B" is the item "A B".
+std::string ItemNameOf(std::string_view sensor_text) {
+  constexpr std::string_view Keyword = "Item=";
+  const std::size_t at = sensor_text.find(Keyword);
+  if (at == std::string_view::npos) return "";
+  std::string_view rest = sensor_text.substr(at + Keyword.size());
+  rest = rest.substr(0, rest.find_first_of(" ,"));
+  std::string item(rest.substr(0, ListingItemRoom));
+  BlankColons(item);
+  return item;
+}
+
+void ReadProfileToolFile(std::FILE* stream, GlobalListing& listing) {
+  std::string line;
+  while (ReadLinePiece(stream, ListingLineRoom, line)) {
+    if (line.compare(0, ListingTagWidth, ProfileToolServerLineTag) == 0) {
+      listing.ServerListing += TextFrom(line, FragmentColumn);
+    }
+  }
+}
+
+// Reads the lines of the sensor; false when its first sensor line lacks the
+// allocation, which ends the reading at that line.
+bool ReadGlobalFile(std::FILE* stream, std::string_view upper_parameter_string,
+                    GlobalListing& listing) {
+  const std::string key = SensorKey(upper_parameter_string);
+  const std::string server_pattern = std::string(ServerLineTag) + key;
+  const std::string sensor_pattern = std::string(SensorLineTag) + key;
+  bool sensor_line_read = false;
+  std::string line;
+  while (ReadLinePiece(stream, ListingLineRoom, line)) {
+    if (BelongsToSensor(line, server_pattern)) {
+      listing.ServerListing += TextFrom(line, FragmentColumn);
+    } else if (!sensor_line_read && BelongsToSensor(line, sensor_pattern)) {
+      // Only the first sensor line counts; later ones are skipped untested.
+      sensor_line_read = true;
+      const std::string_view text = TextFrom(line, SensorTextColumn);
+      listing.SensorTextCut = text.size() > SensorTextRoom;
+      listing.SensorText = text.substr(0, SensorTextRoom);
+      if (listing.SensorText.find(SensorAllocation) == std::string::npos) return false;
+      listing.SensorParameters = SensorParametersOf(listing.SensorText);
+      listing.SensorFound = true;
+      listing.ChannelNameKind = ChannelNameKindOf(line, listing.ChannelNameKind);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string SensorKey(std::string_view upper_parameter_string) {
+  std::string key(upper_parameter_string.substr(0, upper_parameter_string.find(' ')));
+  if (key.size() < ListingSensorNameWidth) key.resize(ListingSensorNameWidth, ' ');
+  return key;
+}
+
+GlobalListing ParseGlobalListing(std::FILE* stream, ListingFile file,
+                                 std::string_view upper_parameter_string,
+                                 std::string_view item_from_command_line) {
+  GlobalListing listing;
+  if (file == ListingFile::ProfileTool) {
+    if (stream == nullptr) {
+      listing.Error = ListingError::ProfileToolFileMissing;
+      return listing;
+    }
+    ReadProfileToolFile(stream, listing);
+    std::fclose(stream);
+    listing.ItemName = item_from_command_line;
+  } else {
+    if (stream == nullptr) {
+      listing.Error = ListingError::GlobalFileMissing;
+      return listing;
+    }
+    const bool allocation_found = ReadGlobalFile(stream, upper_parameter_string, listing);
+    std::fclose(stream);
+    if (!allocation_found) {
+      listing.Error = ListingError::InvalidSensorAllocation;
+      return listing;
+    }
+    listing.ItemName = ItemNameOf(listing.SensorText);
+    if (!listing.SensorFound) {
+      listing.Error = ListingError::SensorNotFound;
+      return listing;
+    }
+  }
+  if (listing.ServerListing.empty()) {
+    listing.Error = ListingError::ServerListingMissing;
+  } else if (listing.ItemName.empty()) {
+    listing.Error = ListingError::ItemMissing;
+  }
+  return listing;
+}
+
+std::string ListingErrorText(ListingError error, std::string_view profile_name,
+                             std::string_view first_parameter_word) {
+  const std::string name(profile_name);
+  switch (error) {
+    case ListingError::None:
+      return "";
+    case ListingError::ProfileToolFileMissing:
+      return "Error 1024: ProFile " + name + " is missing...";
+    case ListingError::GlobalFileMissing:
+      // The number is written with the letter x; monitors match the text.
+      return "Error 10x1: ProFile " + name + " is missing...";
+    case ListingError::InvalidSensorAllocation:
+      return "Error 1029: Invalid Sensor-Allocation...";
+    case ListingError::SensorNotFound:
+      return "Error 1030: Global Sensor " + std::string(first_parameter_word) + " not found...";
+    case ListingError::ServerListingMissing:
+      return "Error 1025: Global Server Listing missing...";
+    case ListingError::ItemMissing:
+      // "Idenification" as the message has always been spelt.
+      return "Error 1026: Global Item Idenification missing...";
+  }
+  return "";
+}
+
+std::string TakeNextEntry(std::string& server_listing) {
+  const std::size_t end = server_listing.find('#');
+  std::string entry = server_listing.substr(0, end);
+  server_listing.erase(0, end == std::string::npos ? std::string::npos : end + 1);
+  return entry;
+}
+
+std::string SystemChannelName(int kind, std::string_view entry, std::string_view hostname,
+                              std::string_view destination) {
+  std::string_view name = entry;
+  if (kind == ChannelNamedByAlias) {
+    name = entry.size() > 4 ? entry.substr(0, entry.size() - 4) : std::string_view();
+  } else if (kind == ChannelNamedByHost) {
+    name = hostname;
+  } else if (kind == ChannelNamedByDestination) {
+    name = destination;
+  }
+  return std::string(name.substr(0, SystemChannelNameRoom));
+}
+
+}  // namespace quillmark
