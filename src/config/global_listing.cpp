@@ -1,6 +1,7 @@
 #include "config/global_listing.h"
 
 #include "platform/files.h"
+#include "records/messages.h"
 
 namespace quillmark {
 
@@ -153,24 +154,21 @@ GlobalListing ParseGlobalListing(std::FILE* stream, ListingFile file,
 
 std::string ListingErrorText(ListingError error, std::string_view profile_name,
                              std::string_view first_parameter_word) {
-  const std::string name(profile_name);
   switch (error) {
     case ListingError::None:
       return "";
     case ListingError::ProfileToolFileMissing:
-      return "Error 1024: ProFile " + name + " is missing...";
+      return MissingProfileToolFileText(profile_name);
     case ListingError::GlobalFileMissing:
-      // The number is written with the letter x; monitors match the text.
-      return "Error 10x1: ProFile " + name + " is missing...";
+      return MissingGlobalListingText(profile_name);
     case ListingError::InvalidSensorAllocation:
-      return "Error 1029: Invalid Sensor-Allocation...";
+      return InvalidSensorAllocationText();
     case ListingError::SensorNotFound:
-      return "Error 1030: Global Sensor " + std::string(first_parameter_word) + " not found...";
+      return GlobalSensorNotFoundText(first_parameter_word);
     case ListingError::ServerListingMissing:
-      return "Error 1025: Global Server Listing missing...";
+      return MissingServerListingText();
     case ListingError::ItemMissing:
-      // "Idenification" as the message has always been spelt.
-      return "Error 1026: Global Item Idenification missing...";
+      return MissingItemIdentificationText();
   }
   return "";
 }
@@ -182,8 +180,8 @@ std::string TakeNextEntry(std::string& server_listing) {
   return entry;
 }
 
-std::string SystemChannelName(int kind, std::string_view entry, std::string_view hostname,
-                              std::string_view destination) {
+std::string FormSystemChannelName(int kind, std::string_view entry, std::string_view hostname,
+                                  std::string_view destination) {
   std::string_view name = entry;
   if (kind == ChannelNamedByAlias) {
     name = entry.size() > 4 ? entry.substr(0, entry.size() - 4) : std::string_view();

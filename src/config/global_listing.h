@@ -117,7 +117,7 @@ std::string TakeNextEntry(std::string& server_listing);
 // The channel name of one system by the listing's naming kind, cut to 43
 // characters. An entry of four characters or fewer has no name without its
 // extension: the empty name.
-std::string SystemChannelName(int kind, std::string_view entry, std::string_view hostname,
-                              std::string_view destination);
+std::string FormSystemChannelName(int kind, std::string_view entry, std::string_view hostname,
+                                  std::string_view destination);
 
 }  // namespace quillmark

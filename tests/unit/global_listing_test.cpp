@@ -430,12 +430,12 @@ TEST(GlobalListingTest, SystemChannelNameByKind) {
       {2, std::string(47, 'n') + ".P00", std::string(43, 'n')},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(SystemChannelName(c.kind, c.entry, "host-1", "P01"), c.name)
+    EXPECT_EQ(FormSystemChannelName(c.kind, c.entry, "host-1", "P01"), c.name)
         << c.kind << " " << c.entry;
   }
   const std::string long_host(50, 'h');
-  EXPECT_EQ(SystemChannelName(3, "A.P00", long_host, "P01"), long_host.substr(0, 43));
-  EXPECT_EQ(SystemChannelName(4, "A.P00", "h", long_host), long_host.substr(0, 43));
+  EXPECT_EQ(FormSystemChannelName(3, "A.P00", long_host, "P01"), long_host.substr(0, 43));
+  EXPECT_EQ(FormSystemChannelName(4, "A.P00", "h", long_host), long_host.substr(0, 43));
 }
 
 }  // namespace
