@@ -130,7 +130,8 @@ rm -f Dev_Rfc.Trc
 quillmark monitor 'Vindrel\GLOBAL' DEMO
 quillmark Brennik 'Brennik\GLOBAL' DEMO
 if [ -f Dev_Rfc.Trc ]; then
-  echo "Dev_Rfc.Trc in the working folder now tells why TST failed:"
+  echo "Dev_Rfc.Trc in the working folder tells why TST failed, once per run (a"
+  echo "multi-system run never deletes it):"
   cat Dev_Rfc.Trc
   echo
 fi
