@@ -170,6 +170,6 @@ on_probe() { show monitor "C:\\QuillmarkTry> \"$exe\" $*" wine "$exe" "$@"; }
 on_probe P01
 on_probe Q01
 on_probe GLOBAL DEMO
-on_probe ANY ITEM=Table_Spaces
+on_probe x ITEM=Table_Spaces
 stop_wine
 stop_sapsim
