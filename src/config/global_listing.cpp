@@ -2,20 +2,11 @@
 
 #include "platform/files.h"
 #include "records/messages.h"
+#include "records/text.h"
 
 namespace quillmark {
 
 namespace {
-
-// Only ASCII letters change, as in the run's parameter string; 8-bit
-// characters stay as they are.
-std::string UpperCaseAscii(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
-}
 
 // The text from a column to the end of the line; empty past a short line.
 std::string_view TextFrom(std::string_view line, std::size_t column) {
@@ -32,7 +23,7 @@ void BlankColons(std::string& text) {
 // A shorter line never matches.
 bool BelongsToSensor(std::string_view line, std::string_view pattern) {
   if (line.size() < ListingKeyWidth) return false;
-  return UpperCaseAscii(line.substr(0, ListingKeyWidth)) == pattern.substr(0, ListingKeyWidth);
+  return UpperCase(line.substr(0, ListingKeyWidth)) == pattern.substr(0, ListingKeyWidth);
 }
 
 // The keywords are searched over the whole line as written, in this order,

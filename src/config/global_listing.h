@@ -8,7 +8,8 @@
 //
 // Pure reading: no run-wide state and no end of the run. The sensor's run and
 // the profile tool's check share it, so the tool names exactly the error the
-// sensor would give.
+// sensor would give. Uses only the platform's line reader and the records'
+// texts.
 #pragma once
 
 #include <cstddef>

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "platform/files.h"
@@ -9,6 +10,7 @@
 #include "records/run_end.h"
 #include "records/run_records.h"
 #include "report/report_buffer.h"
+#include "rfc/trace_reader.h"
 
 namespace quillmark {
 
@@ -16,16 +18,6 @@ namespace {
 
 // The colons of the handler's label lines stand in one column.
 constexpr int LabelWidth = 15;
-
-// The trace file is read in pieces of 99 characters, as a line buffer of 100
-// would hold them; each piece counts as a line of its own.
-constexpr std::size_t TracePieceRoom = 99;
-
-// Where the message stands in the two kinds of message line.
-constexpr std::size_t ErrorLineMessageAt = 12;
-constexpr std::size_t ArrowAt = 7;
-constexpr std::string_view Arrow = "======> ";
-constexpr std::size_t ArrowMessageAt = 15;
 
 bool TraceWanted() { return Params.ParameterString.find(",SYSLOG") != std::string::npos; }
 
@@ -46,16 +38,6 @@ const char* TextOrEmpty(const char* text) { return text == nullptr ? "" : text; 
 template <std::size_t N>
 void Terminate(char (&text)[N]) {
   text[N - 1] = '\0';
-}
-
-void TakeTraceLine(std::string_view line, std::string& message) {
-  if (line.starts_with("**** ERROR ")) message.clear();
-  if (line.starts_with("ERROR ")) {
-    message = line.size() > ErrorLineMessageAt ? line.substr(ErrorLineMessageAt) : "";
-  }
-  if (line.size() >= ArrowAt + Arrow.size() && line.substr(ArrowAt, Arrow.size()) == Arrow) {
-    message = line.substr(ArrowMessageAt);
-  }
 }
 
 }  // namespace
@@ -99,19 +81,13 @@ void HandleRfcError(const char* operation) {
 }
 
 void AppendTraceReason() {
-  std::FILE* trace = OpenFile("Dev_Rfc.Trc", "r");
-  if (trace == nullptr) {
+  const std::optional<std::string> message = ReadTraceMessage("Dev_Rfc.Trc");
+  if (!message) {
     AppendReport(NoTraceFileReason());
-    return;
-  }
-  std::string message;
-  std::string line;
-  while (ReadLinePiece(trace, TracePieceRoom, line)) TakeTraceLine(line, message);
-  std::fclose(trace);
-  if (message.empty()) {
+  } else if (message->empty()) {
     AppendReport(UnreadableTraceFileReason());
   } else {
-    AppendReport(TraceFileReason(message));
+    AppendReport(TraceFileReason(*message));
   }
 }
 
