@@ -32,6 +32,8 @@ stop_wine() {
   fi
 }
 trap 'stop_sapsim; stop_wine; rm -rf "$work"' EXIT
+# An interrupted demo cleans up too: the signal becomes an exit.
+trap 'exit 130' INT TERM HUP
 
 # show READER COMMAND-LINE PROGRAM ARGS...: prints the command line as an
 # administrator would type it, runs the program, prints its output and exit
@@ -42,9 +44,11 @@ show() {
   echo "$typed"
   "$@" >"$work/out" 2>"$work/err"
   local code=$?
+  # A program ended by a signal (Ctrl-C reaches the whole group) ends the demo.
+  [ "$code" -lt 128 ] || exit "$code"
   cat "$work/out"
   echo "(exit code $code)"
-  python3 "$here/monitor_view.py" "$reader" "$code" <"$work/out"
+  python3 "$here/monitor_view.py" "$reader" "$code" <"$work/out" || exit 130
   echo
 }
 
