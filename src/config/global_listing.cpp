@@ -48,18 +48,11 @@ std::string SensorParametersOf(std::string_view sensor_text) {
   return parameters;
 }
 
-// The text after the first "Item=", up to a blank, a comma or the end, at
-// most 90 characters. The blank that ends it is looked for before colons
-// become blanks, so "Item=A:B" is the item "A B".
 std::string ItemNameOf(std::string_view sensor_text) {
   constexpr std::string_view Keyword = "Item=";
   const std::size_t at = sensor_text.find(Keyword);
   if (at == std::string_view::npos) return "";
-  std::string_view rest = sensor_text.substr(at + Keyword.size());
-  rest = rest.substr(0, rest.find_first_of(" ,"));
-  std::string item(rest.substr(0, ListingItemRoom));
-  BlankColons(item);
-  return item;
+  return ItemNameFrom(sensor_text.substr(at + Keyword.size()));
 }
 
 void ReadProfileToolFile(std::FILE* stream, GlobalListing& listing) {
@@ -99,6 +92,14 @@ bool ReadGlobalFile(std::FILE* stream, std::string_view upper_parameter_string,
 }
 
 }  // namespace
+
+std::string ItemNameFrom(std::string_view text) {
+  // The blank that ends the item is looked for before colons become blanks,
+  // so "A:B" is the item "A B".
+  std::string item(text.substr(0, text.find_first_of(" ,")).substr(0, ListingItemRoom));
+  BlankColons(item);
+  return item;
+}
 
 std::string SensorKey(std::string_view upper_parameter_string) {
   std::string key(upper_parameter_string.substr(0, upper_parameter_string.find(' ')));

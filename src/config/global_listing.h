@@ -96,6 +96,11 @@ struct GlobalListing {
 // padded with blanks to at least 10 characters.
 std::string SensorKey(std::string_view upper_parameter_string);
 
+// The item written at the start of `text` (after "Item=" in a sensor line,
+// or "ITEM=" on the command line): up to the first blank or comma, at most
+// 90 characters, every ":" made a blank.
+std::string ItemNameFrom(std::string_view text);
+
 // Reads an open listing stream to its end and closes it. A null stream is a
 // file that could not be opened. `upper_parameter_string` names the sensor in
 // the global listing file; `item_from_command_line` is the item of a run over
