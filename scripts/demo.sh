@@ -127,9 +127,24 @@ quillmark Brennik 'Brennik\P01' CH=2
 quillmark monitor 'Vindrel\P01' '#'
 quillmark monitor 'Vindrel\Q01'
 
-echo "The global listing of the sensor DEMO (examples/SAP Tessarin.Gbl):"
-grep -a 'GSN' "$examples/SAP Tessarin.Gbl" | tr -d '\r'
-echo
+# The listing's lines come from the profile tool, which counts the columns;
+# examples/SAP Tessarin.Gbl holds these lines. The tool's check reads the
+# listing with the sensor's own reader.
+# tool COMMAND-LINE ARGS...: prints the command line as typed and runs the tool.
+tool() {
+  echo "\$ quillmark-profile $1"
+  shift
+  "$bin/quillmark-profile" "$@"
+  echo "(exit code $?)"
+  echo
+}
+tool "listing server DEMO PRD.P00 QAS.P00 DEV.P00 TST.P00" \
+  listing server DEMO PRD.P00 QAS.P00 DEV.P00 TST.P00
+tool "listing sensor DEMO --item TblSpc_Offline --naming alias" \
+  listing sensor DEMO --item TblSpc_Offline --naming alias
+cd Vindrel || exit 1
+tool "check \"SAP Tessarin.Gbl\" --sensor DEMO" check "SAP Tessarin.Gbl" --sensor DEMO
+cd "$native" || exit 1
 rm -f Dev_Rfc.Trc
 quillmark monitor 'Vindrel\GLOBAL' DEMO
 quillmark Brennik 'Brennik\GLOBAL' DEMO
