@@ -57,8 +57,14 @@ fuzz: setup fuzzers
 	python3 tests/fuzz/run_fuzz.py --bin $(FUZZ)/bin --seconds $(FUZZ_SECONDS) \
 	  --parallel $(FUZZ_PARALLEL) --work $(FUZZ)/run $(FUZZ_TARGETS)
 
+# With Wine installed the demo also builds the Windows tree and runs
+# quillmark.exe in a folder laid out like the monitor's probe.
 demo: setup native
-	@scripts/demo.sh $(NATIVE)/bin
+	@if command -v wine >/dev/null 2>&1; then \
+	  $(MAKE) --no-print-directory windows && scripts/demo.sh $(NATIVE)/bin $(WINDOWS)/bin; \
+	else \
+	  scripts/demo.sh $(NATIVE)/bin; \
+	fi
 
 clean:
 	rm -rf build
