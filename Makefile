@@ -13,9 +13,6 @@ FUZZ := build/fuzz
 FUZZ_SECONDS ?= 180
 FUZZ_PARALLEL ?= 4
 FUZZ_TARGETS ?=
-# make check: long enough to replay every seed and finding and to catch a
-# regression near them, short enough to add seconds, not minutes.
-CHECK_FUZZ_SECONDS := 5
 
 .PHONY: all setup build native asan windows fuzzers check fuzz demo clean
 
@@ -30,7 +27,8 @@ native:
 
 asan:
 	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DQUILLMARK_SANITIZE=ON \
-	  -DQUILLMARK_WINDOWS_BIN=$(CURDIR)/$(WINDOWS)/bin >/dev/null
+	  -DQUILLMARK_WINDOWS_BIN=$(CURDIR)/$(WINDOWS)/bin -DQUILLMARK_FUZZ_BIN=$(CURDIR)/$(FUZZ)/bin \
+	  >/dev/null
 	cmake --build $(ASAN) -j $(JOBS)
 
 windows:
@@ -40,20 +38,18 @@ windows:
 
 # The fuzz targets: clang with libFuzzer, AddressSanitizer and UBSan, a tree
 # of its own (the other trees need no clang).
-fuzzers:
+fuzzers: setup
 	cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
 	  -DCMAKE_CXX_COMPILER=clang++ -DQUILLMARK_FUZZ=ON >/dev/null
 	cmake --build $(FUZZ) -j $(JOBS)
 
 build: setup native asan windows
 
+# The tests include a few seconds of each fuzz target (fuzz_briefly).
 check: build fuzzers
 	ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS)
-	rm -rf $(FUZZ)/check
-	python3 tests/fuzz/run_fuzz.py --bin $(FUZZ)/bin --seconds $(CHECK_FUZZ_SECONDS) \
-	  --parallel 3 --work $(FUZZ)/check
 
-fuzz: setup fuzzers
+fuzz: fuzzers
 	python3 tests/fuzz/run_fuzz.py --bin $(FUZZ)/bin --seconds $(FUZZ_SECONDS) \
 	  --parallel $(FUZZ_PARALLEL) --work $(FUZZ)/run $(FUZZ_TARGETS)
 

@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
 """Runs the fuzz targets of the fuzz tree and reports each run.
 
-    run_fuzz.py --bin build/fuzz/bin --seconds 180 --work build/fuzz/run [TARGET ...]
+    run_fuzz.py --bin build/fuzz/bin --seconds 180 --work build/fuzz/run [--fresh] [TARGET ...]
 
 Each target fuzz_<name> in --bin is run for --seconds, at most --parallel at a
 time, each one process. Its corpus is <work>/corpus/<name> (kept between runs,
-so it grows) followed by the seeds in tests/fuzz/<name>/, which libFuzzer
+so it grows, unless --fresh empties the work folder first) followed by the seeds in tests/fuzz/<name>/, which libFuzzer
 replays first: the inputs of mended findings lie among them, so every run is
 also a regression run. Flags in tests/fuzz/<name>.options (one a line) and a
 dictionary tests/fuzz/<name>.dict are passed when present. A finding is kept
@@ -19,6 +19,7 @@ import concurrent.futures
 import os
 import pathlib
 import re
+import shutil
 import subprocess
 import sys
 import time
@@ -80,6 +81,8 @@ def main():
     parser.add_argument("--seconds", type=int, default=180, help="how long each target runs")
     parser.add_argument("--parallel", type=int, default=4, help="targets running at once")
     parser.add_argument("--work", required=True, help="folder for corpora, findings and logs")
+    parser.add_argument("--fresh", action="store_true",
+                        help="empty the work folder first: start from the seeds alone")
     parser.add_argument("targets", nargs="*", help="target names (default: all in --bin)")
     args = parser.parse_args()
 
@@ -87,8 +90,11 @@ def main():
     names = args.targets or available
     unknown = [name for name in names if name not in available]
     if unknown or not names:
-        print(f"run_fuzz: no such fuzz target in {args.bin}: {' '.join(unknown) or '(none)'}")
+        print(f"run_fuzz: no such fuzz target in {args.bin}: {' '.join(unknown) or '(none)'}"
+              " (the fuzz tree is built by make fuzzers)")
         return 1
+    if args.fresh:
+        shutil.rmtree(args.work, ignore_errors=True)
     pathlib.Path(args.work).mkdir(parents=True, exist_ok=True)
     args.work = str(pathlib.Path(args.work).resolve())
     args.bin = str(pathlib.Path(args.bin).resolve())
