@@ -1,13 +1,14 @@
 // The listing reader over any listing file, for any sensor name.
 //
 // The input is the parameter string, a zero byte, then the file. From the
-// global listing file: the sensor text holds at most 127 characters and the
-// item at most 90, neither with a colon, the item without a blank's or a
-// comma's end inside it; the sensor parameters are the text before its
-// ",Sensor=", the naming kind one of the four; the verdict agrees with what
-// was found. From the profile-tool file: the item is the command line's and
-// nothing of a sensor line counts. And the entries, taken one by one, give
-// back the listing they came from, each channel name within its 43.
+// global listing file: the sensor text holds at most 127 characters, the item
+// at most 90 with neither colon nor comma, the sensor parameters the text
+// before its ",Sensor=" without colons; the naming kind is one of the four
+// and the verdict agrees with what was found. From the profile-tool file: the
+// item is the command line's and nothing of a sensor line counts. In both,
+// the server listing is the fragments of the lines that carry them, and the
+// entries, taken one by one, give back that listing, each channel name within
+// its 43 characters.
 #include "config/global_listing.h"
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
+#include "text_pieces.h"
 
 namespace {
 
@@ -48,6 +50,41 @@ GlobalListing Parse(std::string_view file, ListingFile kind, std::string_view pa
   return quillmark::ParseGlobalListing(stream, kind, parameters, item);
 }
 
+// The server listing as the file's lines give it: the fragments (from column
+// 21) of the server lines of the sensor, in file order, up to a first sensor
+// line of the sensor whose text lacks the allocation, which ends the reading.
+// The sensor is named by the parameter string up to its first blank, padded
+// to 10 characters; of a line, the first 18 characters count, in any case.
+std::string ServerListingOf(std::string_view file, std::string_view parameters) {
+  std::string key(parameters.substr(0, parameters.find(' ')));
+  if (key.size() < 10) key.resize(10, ' ');
+  const std::string server = ("# GSNG: " + key).substr(0, 18);
+  const std::string sensor = ("# GSNX: " + key).substr(0, 18);
+  std::string listing;
+  bool sensor_line_read = false;
+  for (const std::string& piece : TextPieces(file, quillmark::ListingLineRoom)) {
+    const std::string head = piece.size() >= 18 ? Upper(piece.substr(0, 18)) : "";
+    if (head == server) {
+      listing += piece.size() > 20 ? piece.substr(20) : "";
+    } else if (head == sensor && !sensor_line_read) {
+      sensor_line_read = true;
+      const std::string text = piece.size() > 19 ? piece.substr(19, 127) : "";
+      if (text.find(quillmark::SensorAllocation) == std::string::npos) break;
+    }
+  }
+  return listing;
+}
+
+// The profile-tool file's: the fragments of every line that begins with
+// "# Gsng: " in exactly this case.
+std::string ProfileToolListingOf(std::string_view file) {
+  std::string listing;
+  for (const std::string& piece : TextPieces(file, quillmark::ListingLineRoom)) {
+    if (piece.starts_with("# Gsng: ") && piece.size() > 20) listing += piece.substr(20);
+  }
+  return listing;
+}
+
 // The entries joined by "#" are the listing, but for a last "#", which only
 // ends the last entry.
 void CheckEntries(const GlobalListing& listing) {
@@ -71,7 +108,8 @@ void CheckEntries(const GlobalListing& listing) {
   FUZZ_CHECK(joined == expected);
 }
 
-void CheckGlobal(const GlobalListing& listing, std::string_view file) {
+void CheckGlobal(const GlobalListing& listing, std::string_view file, std::string_view parameters) {
+  FUZZ_CHECK(listing.ServerListing == ServerListingOf(file, parameters));
   FUZZ_CHECK(listing.SensorText.size() <= quillmark::SensorTextRoom);
   FUZZ_CHECK(listing.ItemName.size() <= quillmark::ListingItemRoom);
   FUZZ_CHECK(listing.ItemName.find_first_of(":,") == std::string::npos);
@@ -80,10 +118,6 @@ void CheckGlobal(const GlobalListing& listing, std::string_view file) {
   FUZZ_CHECK(listing.SensorParameters.find(",Sensor=") == std::string::npos);
   FUZZ_CHECK(listing.ChannelNameKind >= quillmark::ChannelNamedByProfile &&
              listing.ChannelNameKind <= quillmark::ChannelNamedByDestination);
-  FUZZ_CHECK(listing.ServerListing.size() <= file.size());
-  if (Upper(file).find(quillmark::ServerLineTag) == std::string::npos) {
-    FUZZ_CHECK(listing.ServerListing.empty());
-  }
   if (!listing.ItemName.empty()) {
     FUZZ_CHECK(listing.SensorText.find("Item=") != std::string::npos);
   }
@@ -121,10 +155,7 @@ void CheckProfileTool(const GlobalListing& listing, std::string_view file) {
   FUZZ_CHECK(listing.SensorParameters.empty() && listing.SensorText.empty());
   FUZZ_CHECK(!listing.SensorFound);
   FUZZ_CHECK(listing.ChannelNameKind == quillmark::ChannelNamedByProfile);
-  FUZZ_CHECK(listing.ServerListing.size() <= file.size());
-  if (file.find(quillmark::ProfileToolServerLineTag) == std::string_view::npos) {
-    FUZZ_CHECK(listing.ServerListing.empty());
-  }
+  FUZZ_CHECK(listing.ServerListing == ProfileToolListingOf(file));
   FUZZ_CHECK(listing.Error == (listing.ServerListing.empty() ? ListingError::ServerListingMissing
                                                              : ListingError::None));
 }
@@ -140,7 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view file = input.substr(split + 1);
 
   const GlobalListing global = Parse(file, ListingFile::Global, parameters, "");
-  CheckGlobal(global, file);
+  CheckGlobal(global, file, parameters);
   CheckEntries(global);
   const GlobalListing tool = Parse(file, ListingFile::ProfileTool, parameters, kCommandLineItem);
   CheckProfileTool(tool, file);

@@ -1,10 +1,11 @@
 // The profile reader over any file.
 //
 // In both forms (single-system lines of 159 characters, multi-system lines of
-// 199), every field holds at most 60 characters taken from the file, the user
-// is upper-cased, the clear password holds at most 20 characters, and the
-// verdict agrees with the fields. And a password scrambled by the profile
-// tool, written into a profile, is read back as it was typed.
+// 199), every field holds at most 60 characters: the value of the last line
+// that carries its key (the user upper-cased); the clear password holds at
+// most 20 characters, and the verdict agrees with the fields. And a password
+// scrambled by the profile tool, written into a profile, is read back as it
+// was typed.
 #include "config/system_profile.h"
 
 #include <cstddef>
@@ -12,11 +13,13 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/password.h"
 #include "config/profile_format.h"
 #include "fuzz_check.h"
 #include "records/run_records.h"
+#include "text_pieces.h"
 #include "tools/password_scrambler.h"
 
 namespace {
@@ -35,17 +38,41 @@ ProfileDefect ReadProfile(std::string_view text, std::size_t line_room, bool sto
   return quillmark::ReadProfileLines(stream, line_room, stop);
 }
 
-void CheckFields(std::string_view file, ProfileDefect defect) {
+// The value the file gives a field: that of the last piece that begins with
+// its key, columns 14 to 73; empty when none does.
+std::string LastValue(const std::vector<std::string>& pieces, const char* key) {
+  std::string value;
+  for (const std::string& piece : pieces) {
+    if (piece.size() < 12 || piece.compare(0, 12, key) != 0) continue;
+    value = piece.size() > 13 ? piece.substr(13, 60) : "";
+  }
+  return value;
+}
+
+void CheckFields(std::string_view file, std::size_t line_room, bool stopped, ProfileDefect defect) {
   const quillmark::SystemProfileRecord& profile = quillmark::SystemProfile;
+  // A stored password that fails ends the single-system read at its line.
+  const bool read_to_end = !stopped || (defect != ProfileDefect::InvalidPassword &&
+                                        defect != ProfileDefect::WrongPassword);
+  const std::vector<std::string> pieces = TextPieces(file, line_room);
   for (const quillmark::ProfileField& field : quillmark::ProfileFields) {
     const std::string& value = profile.*field.member;
     FUZZ_CHECK(value.size() <= quillmark::ProfileValueWidth);
     if (&field == &quillmark::PasswordField()) {
       FUZZ_CHECK(value.size() <= quillmark::PasswordBodyLength);
-    } else if (&field == &quillmark::UserField()) {
+      continue;
+    }
+    if (&field == &quillmark::UserField()) {
       FUZZ_CHECK(value.find_first_of("abcdefghijklmnopqrstuvwxyz") == std::string::npos);
-    } else {
-      FUZZ_CHECK(file.find(value) != std::string_view::npos);
+    }
+    if (read_to_end) {
+      std::string expected = LastValue(pieces, field.key);
+      if (&field == &quillmark::UserField()) {
+        for (char& c : expected) {
+          if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        }
+      }
+      FUZZ_CHECK(value == expected);
     }
   }
   switch (defect) {
@@ -111,8 +138,10 @@ void CheckPasswordRoundTrip(std::string_view input) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view file(reinterpret_cast<const char*>(data), size);
-  CheckFields(file, ReadProfile(file, quillmark::SingleSystemProfileLineRoom, true));
-  CheckFields(file, ReadProfile(file, quillmark::MultiSystemProfileLineRoom, false));
+  CheckFields(file, quillmark::SingleSystemProfileLineRoom, true,
+              ReadProfile(file, quillmark::SingleSystemProfileLineRoom, true));
+  CheckFields(file, quillmark::MultiSystemProfileLineRoom, false,
+              ReadProfile(file, quillmark::MultiSystemProfileLineRoom, false));
   CheckPasswordRoundTrip(file);
   return 0;
 }

@@ -16,47 +16,25 @@
 #include "fuzz_check.h"
 #include "report/report_buffer.h"
 #include "rfc/rfc_failure.h"
+#include "text_pieces.h"
 
 namespace {
 
 constexpr std::size_t kPieceRoom = 99;
 constexpr std::size_t kErrorLineMessageAt = 12;
 
-// The pieces of a text file as the sensor reads files: the text is the
-// bytes before a Ctrl-Z that is the last byte; a piece holds at most 99
-// characters and ends early at a line end, which is a line feed, a carriage
-// return before one, or a carriage return that ends the text. Any other
-// byte, a zero byte or a lone carriage return included, is a character.
-template <typename Each>
-void ForEachPiece(std::string_view file, Each each) {
-  if (file.ends_with('\x1a')) file.remove_suffix(1);
-  std::size_t at = 0;
-  while (at < file.size()) {
-    std::string piece;
-    while (piece.size() < kPieceRoom && at < file.size()) {
-      const char c = file[at++];
-      if (c == '\n') break;
-      if (c == '\r' && (at == file.size() || file[at] == '\n')) {
-        if (at < file.size()) ++at;
-        break;
-      }
-      piece += c;
-    }
-    each(std::string_view(piece));
-  }
-}
-
 // The reason as the library's block format defines it: the last message
 // line's text after the last "**** ERROR " header.
 std::string ReasonFromTheStart(std::string_view file) {
   std::string message;
-  ForEachPiece(file, [&](std::string_view line) {
+  for (const std::string& piece : TextPieces(file, kPieceRoom)) {
+    const std::string_view line = piece;
     if (line.starts_with("**** ERROR ")) message.clear();
     if (line.starts_with("ERROR ")) {
       message = line.size() > kErrorLineMessageAt ? line.substr(kErrorLineMessageAt) : "";
     }
     if (line.size() >= 15 && line.substr(7, 8) == "======> ") message = line.substr(15);
-  });
+  }
   return message.empty() ? " - Please Check Trace-File !" : " - " + message;
 }
 
