@@ -1,13 +1,16 @@
 # make demo   - sets up the machine, builds, and runs the sensor against the
 #               bundled stand-in SAP system.
 # make check  - sets up the machine, builds both targets and runs every test.
+# make bench  - measures the sensor against the floor client (bench/), natively
+#               and under Wine, and prints the table (not part of check);
+#               BASELINE=REF measures the sensor of commit REF beside it.
 
 JOBS ?= $(shell nproc)
 NATIVE := build/native
 ASAN := build/native-asan
 WINDOWS := build/windows
 
-.PHONY: all setup build native asan windows check demo clean
+.PHONY: all setup build native asan windows check demo bench clean
 
 all: build
 
@@ -35,6 +38,14 @@ check: build
 
 demo: setup native
 	@scripts/demo.sh $(NATIVE)/bin
+
+# make bench BASELINE=REF also builds the sensor of commit REF and measures it
+# beside the current one, in the same run.
+bench: setup native windows
+	@scripts/setup.sh bench
+	$(if $(BASELINE),bench/build_baseline.sh $(BASELINE) build/bench-baseline)
+	python3 bench/run_bench.py --native-bin $(NATIVE)/bin --windows-bin $(WINDOWS)/bin --top 12 \
+	  $(if $(BASELINE),--baseline build/bench-baseline)
 
 clean:
 	rm -rf build

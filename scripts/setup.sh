@@ -8,6 +8,10 @@ packages=(
   g++-mingw-w64-x86-64 wine wine64
   libgtest-dev nlohmann-json3-dev libxml2-utils
 )
+# `setup.sh bench` adds what `make bench` measures with.
+if [ "${1:-}" = bench ]; then
+  packages+=(valgrind hyperfine time)
+fi
 
 missing=()
 for package in "${packages[@]}"; do

@@ -1,0 +1,359 @@
+#!/usr/bin/env python3
+"""Measures the sensor against the floor client, side by side in one run.
+
+Both programs measure the same systems of one sapsim: the sensor through its
+profile, the library and its report; the floor client (bench/floor_client.cpp)
+with nothing but one connection and the wire code. The table shows, per
+tablespace row count:
+
+  - instructions (callgrind; they do not drift on a shared machine);
+  - wall-time medians (hyperfine), natively and under Wine, where
+    quillmark.exe and librfc32.dll run against floor_client.exe, in a prefix
+    kept warm by a persistent wineserver;
+  - peak resident memory (/usr/bin/time -v, median of a few runs).
+
+Wall times are shown as medians and their ratio only: the machine may be busy
+with other work, and both programs of a row are timed in the same hyperfine
+run, so a busy spell hits both.
+
+Usage:
+  run_bench.py --native-bin build/native/bin --windows-bin build/windows/bin
+  run_bench.py --native-bin build/native/bin --smoke    (one quick run each, checked)
+Options: --rows 10,1000,10000,50000  --runs 30  --no-wine  --top N (callgrind's
+top functions at the largest row count)  --baseline DIR (the sensor of an
+earlier commit, built by bench/build_baseline.sh, measured in the same run)
+"""
+
+import argparse
+import json
+import os
+import re
+import shlex
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+PASSWORD = "bench-only"  # the stand-in system's logon; no real system's
+CLIENT = "001"
+USER = "MONITOR"
+HERE = os.path.dirname(os.path.abspath(__file__))
+EXAMPLES = os.path.join(os.path.dirname(HERE), "examples")
+
+
+class BenchError(Exception):
+    pass
+
+
+def system_name(rows):
+    return f"S{rows}"
+
+
+def tablespace_states(rows):
+    """Four in five online, the rest offline: both kinds of row are counted."""
+    offline = rows // 5
+    return {"ONLINE": rows - offline, "OFFLINE": offline}
+
+
+class Sapsim:
+    def __init__(self, native_bin, work, row_counts):
+        self.scenario = os.path.join(work, "scenario.json")
+        systems = [{"name": system_name(rows), "port": 0,
+                    "logon": {"client": CLIENT, "user": USER, "password": PASSWORD},
+                    "generate_tablespaces": tablespace_states(rows)} for rows in row_counts]
+        with open(self.scenario, "w") as f:
+            json.dump({"systems": systems}, f)
+        self.out = open(os.path.join(work, "sapsim.out"), "w+")
+        self.process = subprocess.Popen(
+            [os.path.join(native_bin, "sapsim"), "--scenario", self.scenario],
+            stdout=self.out, stderr=subprocess.STDOUT)
+        self.ports = {}
+        deadline = time.monotonic() + 10
+        while len(self.ports) < len(systems):
+            if time.monotonic() > deadline or self.process.poll() is not None:
+                self.stop()
+                raise BenchError("sapsim did not start: " + self.output())
+            time.sleep(0.05)
+            for name, port in re.findall(r"^listening (\S+) 127\.0\.0\.1:(\d+)$", self.output(),
+                                         re.MULTILINE):
+                self.ports[name] = port
+
+    def output(self):
+        self.out.flush()
+        self.out.seek(0)
+        return self.out.read()
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self.out.close()
+
+
+class Programs:
+    """The two programs' command lines for one system, natively or under Wine."""
+
+    def __init__(self, native_bin, windows_bin, work, sapsim):
+        self.native_bin = native_bin
+        self.windows_bin = windows_bin
+        self.work = work
+        self.sapsim = sapsim
+        # The sensor finds its profiles in a frontend's folder; the frontend
+        # decides the document's form (here the XML form).
+        frontend = os.path.join(work, "Vindrel")
+        shutil.copytree(os.path.join(EXAMPLES, "Vindrel"), frontend)
+        for name, port in sapsim.ports.items():
+            with open(os.path.join(frontend, name + ".P00"), "wb") as profile:
+                subprocess.run(
+                    [os.path.join(native_bin, "quillmark-profile"), "new", "--extcompany", "ACME",
+                     "--destination", name, "--client", CLIENT, "--user", USER.lower(),
+                     "--language", "E", "--mode", "R/3", "--hostname", "127.0.0.1",
+                     "--sysnr", "00", "--gwhost", "127.0.0.1", "--gwservice", port],
+                    input=(PASSWORD + "\n").encode(), stdout=profile, check=True)
+
+    def sensor(self, name, wine=False, native_bin=None, windows_bin=None):
+        if wine:
+            return ["wine", os.path.join(windows_bin or self.windows_bin, "quillmark.exe"),
+                    "Vindrel\\" + name]
+        return [os.path.join(native_bin or self.native_bin, "quillmark"), "Vindrel\\" + name]
+
+    def floor(self, name, wine=False):
+        program = (os.path.join(self.windows_bin, "floor_client.exe") if wine
+                   else os.path.join(self.native_bin, "floor_client"))
+        command = [program, "127.0.0.1", self.sapsim.ports[name], CLIENT, USER, name]
+        return ["wine"] + command if wine else command
+
+
+def environment(wine_prefix=None):
+    env = dict(os.environ, QUILLMARK_FLOOR_PASSWORD=PASSWORD)
+    if wine_prefix:
+        env.update(WINEPREFIX=wine_prefix, WINEDEBUG="-all")
+        env.pop("DISPLAY", None)
+    return env
+
+
+def run(command, work, env):
+    result = subprocess.run(command, cwd=work, env=env, capture_output=True, timeout=120)
+    return result.returncode, result.stdout.decode("latin-1"), result.stderr.decode("latin-1")
+
+
+def check_counts(programs, rows, wine, env, baseline=None):
+    """Both programs must see every row and agree on the counts, or the
+    comparison means nothing; a baseline sensor must print what the current
+    one prints."""
+    name = system_name(rows)
+    online = tablespace_states(rows)["ONLINE"]
+    code, out, err = run(programs.floor(name, wine), programs.work, env)
+    if code != 0 or out.strip() != f"rows={rows} online={online}":
+        raise BenchError(f"floor client on {name}: exit {code}, {out!r} {err!r}")
+    code, out, err = run(programs.sensor(name, wine), programs.work, env)
+    grouped = lambda n: f"{n:,}".replace(",", ".")
+    if code != 0 or f"TableSpaces={grouped(rows)}, Online={grouped(online)}" not in out:
+        raise BenchError(f"sensor on {name}: exit {code}, {out!r} {err!r}")
+    if baseline:
+        before = run(programs.sensor(name, wine, *baseline), programs.work, env)
+        if before != (code, out, err):
+            raise BenchError(f"the baseline sensor on {name} prints otherwise: {before!r}")
+
+
+def instructions(command, work, env, out_file):
+    subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out_file] + command,
+                   cwd=work, env=env, capture_output=True, check=True, timeout=600)
+    with open(out_file) as f:
+        for line in f:
+            if line.startswith("summary:") or line.startswith("totals:"):
+                return int(line.split()[1])
+    raise BenchError("no instruction count in " + out_file)
+
+
+def top_functions(out_file, count):
+    result = subprocess.run(["callgrind_annotate", "--threshold=99", out_file],
+                            capture_output=True, text=True, check=True)
+    lines = [l for l in result.stdout.splitlines() if re.match(r"^\s*[\d,]+ \(", l)]
+    return lines[:count]
+
+
+def wall_medians(commands, work, env, runs, json_file):
+    subprocess.run(["hyperfine", "--shell=none", "--warmup", "3", "--runs", str(runs),
+                    "--export-json", json_file, "--style", "none"]
+                   + [shlex.join(c) for c in commands],
+                   cwd=work, env=env, capture_output=True, check=True, timeout=1800)
+    with open(json_file) as f:
+        return [result["median"] for result in json.load(f)["results"]]
+
+
+def peak_rss_kb(command, work, env, runs=5):
+    peaks = []
+    for _ in range(runs):
+        result = subprocess.run(["/usr/bin/time", "-v"] + command, cwd=work, env=env,
+                                capture_output=True, text=True, timeout=120)
+        match = re.search(r"Maximum resident set size \(kbytes\): (\d+)", result.stderr)
+        if result.returncode != 0 or not match:
+            raise BenchError("time -v: " + result.stderr[-500:])
+        peaks.append(int(match.group(1)))
+    return statistics.median(peaks)
+
+
+def start_wine(work):
+    prefix = os.path.join(work, "prefix")
+    env = environment(prefix)
+    subprocess.run(["wineboot", "-i"], env=env, capture_output=True, check=True, timeout=300)
+    # The set-up's own server ends first; then a persistent one keeps the
+    # prefix warm between the runs.
+    subprocess.run(["wineserver", "-w"], env=env, capture_output=True, timeout=300)
+    subprocess.Popen(["wineserver", "-p"], env=env, stdout=subprocess.DEVNULL,
+                     stderr=subprocess.DEVNULL).wait(timeout=60)
+    # The first program starts Wine's own services, which live as long as
+    # the server and keep the output they were started with: give them none,
+    # or every later run whose output is read would wait for them.
+    subprocess.run(["wine", "cmd", "/c", "exit"], env=env, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+    return prefix
+
+
+def stop_wine(prefix):
+    subprocess.run(["wineserver", "-k"], env=environment(prefix), capture_output=True)
+
+
+def ratio(a, b):
+    return f"{a / b:.2f}" if b else "-"
+
+
+def smoke(args, work):
+    sapsim = Sapsim(args.native_bin, work, [10])
+    try:
+        programs = Programs(args.native_bin, None, work, sapsim)
+        check_counts(programs, 10, False, environment())
+    finally:
+        sapsim.stop()
+    print("bench smoke: the floor client and the sensor count the same 10 rows")
+
+
+def bench(args, work):
+    row_counts = [int(r) for r in args.rows.split(",")]
+    sapsim = Sapsim(args.native_bin, work, row_counts)
+    prefix = None
+    try:
+        programs = Programs(args.native_bin, args.windows_bin, work, sapsim)
+        baseline = None
+        if args.baseline:
+            baseline = (os.path.join(args.baseline, "native", "bin"),
+                        os.path.join(args.baseline, "windows", "bin"))
+        env = environment()
+        for rows in row_counts:
+            check_counts(programs, rows, False, env, baseline)
+        if not args.no_wine:
+            prefix = start_wine(work)
+            for rows in row_counts:
+                check_counts(programs, rows, True, environment(prefix), baseline)
+
+        table = []
+        for rows in row_counts:
+            name = system_name(rows)
+            sensor, floor = programs.sensor(name), programs.floor(name)
+            row = {"rows": rows}
+            row["ir_sensor"] = instructions(sensor, work, env, os.path.join(work, f"cg.q.{rows}"))
+            row["ir_floor"] = instructions(floor, work, env, os.path.join(work, f"cg.f.{rows}"))
+            native = [sensor, floor]
+            wine = [programs.sensor(name, True), programs.floor(name, True)]
+            if baseline:
+                before = programs.sensor(name, False, *baseline)
+                native.append(before)
+                wine.append(programs.sensor(name, True, *baseline))
+                row["ir_before"] = instructions(before, work, env,
+                                                os.path.join(work, f"cg.b.{rows}"))
+                row["rss_before"] = peak_rss_kb(before, work, env)
+            medians = wall_medians(native, work, env, args.runs,
+                                   os.path.join(work, f"hf.{rows}.json"))
+            row["wall_sensor"], row["wall_floor"] = medians[:2]
+            if baseline:
+                row["wall_before"] = medians[2]
+            if prefix:
+                medians = wall_medians(wine, work, environment(prefix), args.runs,
+                                       os.path.join(work, f"hf.wine.{rows}.json"))
+                row["wine_sensor"], row["wine_floor"] = medians[:2]
+                if baseline:
+                    row["wine_before"] = medians[2]
+            row["rss_sensor"] = peak_rss_kb(sensor, work, env)
+            row["rss_floor"] = peak_rss_kb(floor, work, env)
+            table.append(row)
+            print(f"measured {rows} rows", file=sys.stderr, flush=True)
+    finally:
+        if prefix:
+            stop_wine(prefix)
+        sapsim.stop()
+
+    print("| rows | instructions sensor | floor | ratio | native median ms sensor | floor | ratio "
+          "| Wine median ms sensor | floor | ratio | peak RSS KiB sensor | floor | ratio |")
+    print("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    for row in table:
+        wine = (f"{row['wine_sensor'] * 1000:.1f} | {row['wine_floor'] * 1000:.1f} | "
+                f"{ratio(row['wine_sensor'], row['wine_floor'])}" if "wine_sensor" in row
+                else "- | - | -")
+        print(f"| {row['rows']:,} | {row['ir_sensor']:,} | {row['ir_floor']:,} | "
+              f"{ratio(row['ir_sensor'], row['ir_floor'])} | "
+              f"{row['wall_sensor'] * 1000:.2f} | {row['wall_floor'] * 1000:.2f} | "
+              f"{ratio(row['wall_sensor'], row['wall_floor'])} | {wine} | "
+              f"{row['rss_sensor']:,.0f} | {row['rss_floor']:,.0f} | "
+              f"{ratio(row['rss_sensor'], row['rss_floor'])} |")
+    if baseline:
+        print(f"\nThe sensor before ({args.baseline}) and now, measured in the same run:\n")
+        print("| rows | instructions before | now | now/before | native ms before | now "
+              "| now/before | Wine ms before | now | now/before | peak RSS KiB before | now |")
+        print("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+        for row in table:
+            wine = (f"{row['wine_before'] * 1000:.1f} | {row['wine_sensor'] * 1000:.1f} | "
+                    f"{ratio(row['wine_sensor'], row['wine_before'])}" if "wine_before" in row
+                    else "- | - | -")
+            print(f"| {row['rows']:,} | {row['ir_before']:,} | {row['ir_sensor']:,} | "
+                  f"{ratio(row['ir_sensor'], row['ir_before'])} | "
+                  f"{row['wall_before'] * 1000:.2f} | {row['wall_sensor'] * 1000:.2f} | "
+                  f"{ratio(row['wall_sensor'], row['wall_before'])} | {wine} | "
+                  f"{row['rss_before']:,.0f} | {row['rss_sensor']:,.0f} |")
+    if args.top:
+        largest = max(row_counts)
+        for who, tag in (("sensor", "q"), ("floor client", "f")):
+            print(f"\nTop functions of the {who} at {largest:,} rows (callgrind, self):")
+            for line in top_functions(os.path.join(work, f"cg.{tag}.{largest}"), args.top):
+                print("    " + line.strip())
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--native-bin", required=True)
+    parser.add_argument("--windows-bin")
+    parser.add_argument("--rows", default="10,1000,10000,50000")
+    parser.add_argument("--runs", type=int, default=30)
+    parser.add_argument("--no-wine", action="store_true")
+    parser.add_argument("--top", type=int, default=0)
+    parser.add_argument("--smoke", action="store_true")
+    parser.add_argument("--baseline", help="a folder from bench/build_baseline.sh: its sensor "
+                        "is measured beside the current one")
+    args = parser.parse_args()
+    args.native_bin = os.path.abspath(args.native_bin)
+    if args.windows_bin:
+        args.windows_bin = os.path.abspath(args.windows_bin)
+    elif not args.smoke:
+        args.no_wine = True
+    work = tempfile.mkdtemp(prefix="quillmark-bench-")
+    try:
+        smoke(args, work) if args.smoke else bench(args, work)
+    except BenchError as error:
+        print(f"bench: {error}", file=sys.stderr)
+        return 1
+    except subprocess.CalledProcessError as error:
+        print(f"bench: {error}\n{error.stderr}", file=sys.stderr)
+        return 1
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
