@@ -7,9 +7,10 @@ with nothing but one connection and the wire code. The table shows, per
 tablespace row count:
 
   - instructions (callgrind; they do not drift on a shared machine);
-  - wall-time medians (hyperfine), natively and under Wine, where
-    quillmark.exe and librfc32.dll run against floor_client.exe, in a prefix
-    kept warm by a persistent wineserver;
+  - wall-time medians (hyperfine, the output read through a pipe as the
+    monitor reads it), natively and under Wine, where quillmark.exe and
+    librfc32.dll run against floor_client.exe, in a prefix kept warm by a
+    persistent wineserver;
   - peak resident memory (/usr/bin/time -v, median of a few runs).
 
 Wall times are shown as medians and their ratio only: the machine may be busy
@@ -179,9 +180,12 @@ def top_functions(out_file, count):
     return lines[:count]
 
 
-def wall_medians(commands, work, env, runs, json_file):
+def wall_medians(commands, work, env, runs, json_file, output="pipe"):
+    """Medians in seconds. The output goes through a pipe, as the monitor
+    reads it: to /dev/null, which Wine shows the program as a character
+    device, the Windows runtime writes unbuffered."""
     subprocess.run(["hyperfine", "--shell=none", "--warmup", "3", "--runs", str(runs),
-                    "--export-json", json_file, "--style", "none"]
+                    "--export-json", json_file, "--style", "none", "--output", output]
                    + [shlex.join(c) for c in commands],
                    cwd=work, env=env, capture_output=True, check=True, timeout=1800)
     with open(json_file) as f:
@@ -280,6 +284,9 @@ def bench(args, work):
                 row["wine_sensor"], row["wine_floor"] = medians[:2]
                 if baseline:
                     row["wine_before"] = medians[2]
+            if prefix and rows == min(row_counts):
+                null_medians = wall_medians(wine[:2], work, environment(prefix), args.runs,
+                                            os.path.join(work, "hf.wine.null.json"), "null")
             row["rss_sensor"] = peak_rss_kb(sensor, work, env)
             row["rss_floor"] = peak_rss_kb(floor, work, env)
             table.append(row)
@@ -302,6 +309,10 @@ def bench(args, work):
               f"{ratio(row['wall_sensor'], row['wall_floor'])} | {wine} | "
               f"{row['rss_sensor']:,.0f} | {row['rss_floor']:,.0f} | "
               f"{ratio(row['rss_sensor'], row['rss_floor'])} |")
+    if prefix:
+        print(f"\nUnder Wine with the output to /dev/null instead of a pipe, at "
+              f"{min(row_counts):,} rows: sensor {null_medians[0] * 1000:.1f} ms, floor "
+              f"{null_medians[1] * 1000:.1f} ms, ratio {ratio(*null_medians)}")
     if baseline:
         print(f"\nThe sensor before ({args.baseline}) and now, measured in the same run:\n")
         print("| rows | instructions before | now | now/before | native ms before | now "
