@@ -5,6 +5,7 @@
 
 #include "config/profile_format.h"
 #include "platform/files.h"
+#include "tools/listing_tool.h"
 #include "tools/password_scrambler.h"
 #include "tools/secret_input.h"
 
@@ -17,12 +18,13 @@ constexpr const char* ToolName = "quillmark-profile";
 constexpr const char* MainUsage =
     "Usage: quillmark-profile COMMAND [OPTIONS]\n"
     "\n"
-    "Writes and checks the system profiles of the Quillmark sensor.\n"
+    "Writes and checks the system profiles and listings of the Quillmark sensor.\n"
     "\n"
     "Commands:\n"
     "  scramble     read a password from standard input and print its stored field\n"
     "  new          print a whole profile; the password is read from standard input\n"
-    "  check FILE   say whether a profile is valid, and which fields are not\n"
+    "  listing      print lines of the listing files of a multi-system run\n"
+    "  check FILE   say whether a profile or listing is valid, and what is wrong\n"
     "\n"
     "\"quillmark-profile COMMAND --help\" describes a command.\n"
     "The password table is read from QUILLMARK_PASSWORD_TABLE (64 hex digits) when it is set.\n"
@@ -48,9 +50,16 @@ constexpr const char* NewUsage =
 
 constexpr const char* CheckUsage =
     "Usage: quillmark-profile check FILE\n"
+    "       quillmark-profile check \"SAP Tessarin.Gbl\" --sensor NAME\n"
+    "       quillmark-profile check Tessarin.Prf --item ITEM\n"
     "\n"
     "Reads the profile FILE as the sensor does and names each field that fails, and\n"
-    "why. Exit code 0 when the profile is valid, 1 when it is not.\n";
+    "why. A listing file (named \"SAP Tessarin.Gbl\" or \"Tessarin.Prf\", or any file\n"
+    "with --sensor or --item) is read as a multi-system run reads it: the global\n"
+    "listing for the sensor NAME, its first parameter word; the profile-tool file\n"
+    "with the item that ITEM= gives. The check names the error the sensor would give,\n"
+    "or lists the entries, the item and the channel naming it found.\n"
+    "Exit code 0 when the file is valid, 1 when it is not.\n";
 
 // The clear password is never written anywhere, and no message quotes it.
 void Message(std::FILE* err, const std::string& text) {
@@ -240,6 +249,7 @@ int RunCheck(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
     std::fputs(CheckUsage, out);
     return ToolSuccess;
   }
+  if (IsListingCheck(args)) return RunListingCheck(args, out, err);
   if (args.size() != 2) return UsageError(err, "check needs exactly one profile file", "check");
   PasswordTableBytes table{};
   if (!LoadTable(err, table)) return ToolFailure;
@@ -361,6 +371,7 @@ int RunProfileTool(const std::vector<std::string>& args, std::FILE* in, std::FIL
   if (command == "scramble") return RunScramble(args, in, out, err, seed);
   if (command == "new") return RunNew(args, in, out, err, seed);
   if (command == "check") return RunCheck(args, out, err);
+  if (command == "listing") return RunListingCommand(args, out, err);
   return UsageError(err, "unknown command " + command, "");
 }
 

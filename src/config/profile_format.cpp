@@ -21,6 +21,7 @@ const std::array<ProfileField, 11> ProfileFields = {{
 
 const ProfileField& UserField() { return ProfileFields[3]; }
 const ProfileField& PasswordField() { return ProfileFields[4]; }
+const ProfileField& HostnameField() { return ProfileFields[7]; }
 
 const ProfileField* FindProfileKey(std::string_view line) {
   if (line.size() < ProfileKeyWidth) return nullptr;

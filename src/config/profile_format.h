@@ -36,6 +36,7 @@ extern const std::array<ProfileField, 11> ProfileFields;
 
 const ProfileField& PasswordField();
 const ProfileField& UserField();
+const ProfileField& HostnameField();
 
 // The field whose key the line begins with, or nullptr. Keys are compared
 // exactly, letter case and dots included.

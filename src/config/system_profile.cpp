@@ -49,6 +49,9 @@ ProfileDefect ReadProfileLines(std::FILE* stream, std::size_t line_room,
       value = std::move(unscrambled.password);
     }
     StoreProfileValue(*field, value, SystemProfile);
+    // The console line of a multi-system run shows the host the profile
+    // names, until the system reports its own.
+    if (field == &HostnameField()) DisplayHost = SystemProfile.Hostname;
   }
   std::fclose(stream);
   if (password_defect != ProfileDefect::None) return password_defect;

@@ -81,7 +81,7 @@ std::string GlobalSensorNotFoundText(std::string_view first_parameter_word) {
 std::string MissingServerListingText() { return "Error 1025: Global Server Listing missing..."; }
 
 std::string MissingItemIdentificationText() {
-  return "Error 1026: Global Item Idenification missing...";
+  return "Error 1026: Global Item Idenification missing...";  // spelt as monitors know it
 }
 
 std::string NoTraceFileReason() { return " - Look for Trace-File"; }

@@ -9,6 +9,9 @@
 namespace quillmark {
 
 struct MultiSystemRecord {
+  // The run reads "SAP Tessarin.Gbl" (else the profile-tool file, whose item
+  // and parameters come from the command line).
+  bool OverGlobalListing = false;
   // The profile names still to measure, each followed by "#".
   std::string ServerListing;
   // How each system's channel is named: 1 entry, 2 entry without its

@@ -1,11 +1,170 @@
 #include "run/multi_system_run.h"
 
+#include <cstdio>
+#include <string>
+
+#include "config/global_listing.h"
+#include "config/global_listing_reader.h"
+#include "config/system_profile.h"
+#include "measure/tablespace_query.h"
+#include "platform/files.h"
+#include "records/messages.h"
+#include "records/run_records.h"
+#include "records/text.h"
+#include "report/report_buffer.h"
+#include "rfc/cpu_collector.h"
+#include "rfc/rfc_connection.h"
+#include "rfc/rfc_failure.h"
+#include "rfc/system_info.h"
 #include "run/run_driver.h"
 
 namespace quillmark {
 
-// The listing reader and the loop over its systems are not part of this
-// build yet: say so instead of measuring nothing.
-void RunMultiSystem() { FailRun("Multi-system run is not available in this build..."); }
+namespace {
+
+// The start of the process, as the banner line shows it ("* HH:MM:SS SAP ...").
+std::string StartTime() { return Params.BannerLine.substr(2, 8); }
+
+// A run over the global listing measures with the sensor line's parameters:
+// from here on the logon overrides, "CH=" and ",SYSLOG" are read from them.
+void TakeSensorParameters() {
+  if (!MultiSystem.OverGlobalListing) return;
+  Params.ParameterStringAsTyped = MultiSystem.SensorParameters.substr(0, ParameterStringRoom);
+  Params.ParameterString = UpperCase(Params.ParameterStringAsTyped);
+}
+
+// The parameter text of the executing line; the as-typed copy keeps it.
+void PrepareExecutingText() {
+  std::string& text = Params.ParameterStringAsTyped;
+  for (char& c : text) {
+    if (c == ':') c = ' ';
+  }
+  const std::size_t marker = text.find(" @");
+  if (marker != std::string::npos) text.erase(marker);
+}
+
+void PrintOpeningPiece() {
+  StartDocument();
+  PrintReportBufferLine();
+  ClearReportBuffer();
+}
+
+// A failed CPU probe or system information ends the whole run: whatever
+// was printed so far is followed by the error document.
+[[noreturn]] void FailSystemStep() {
+  AppendTraceReason();
+  const std::string text(ReportText());
+  FailRun(text);
+}
+
+bool StepFailed() { return CallState == "ERR"; }
+
+// Logs on (also when the profile failed its checks) and runs the three steps.
+void MeasureSystem() {
+  InstallErrorHandler();
+  ClearReportBuffer();
+  CallState = "ERR";
+  Connection = OpenRfcConnection();
+  if (Connection == RFC_HANDLE_NULL) {
+    SystemFailed = true;
+    return;
+  }
+
+  CallState = "ERR";
+  QueryCpuCollector(Connection);
+  if (StepFailed()) FailSystemStep();
+
+  CallState = "ERR";
+  QuerySystemInfo(Connection);
+  if (StepFailed()) FailSystemStep();
+
+  if (DatabaseSystem.compare(0, 3, "ORA") != 0) FailRun(DatabaseMismatchText());
+
+  CallState = "ERR";
+  QueryTablespaceStates(Connection);
+}
+
+void CloseConnection() {
+  if (Connection == RFC_HANDLE_NULL) return;
+  RfcClose(Connection);
+  Connection = RFC_HANDLE_NULL;
+}
+
+// One listed system: returns false when its profile cannot be opened, which
+// skips it without a word.
+bool RunSystemTurn(const std::string& entry) {
+  Params.ProfileName = entry;
+  Params.ProfilePath = Params.ProfileDirectory + entry;
+  // A name longer than the run holds cannot be its profile; cutting it could
+  // name another system's file.
+  if (entry.size() > ListingEntryRoom) return false;
+  std::FILE* profile = OpenFile(Params.ProfilePath, "r");
+  if (profile == nullptr) return false;
+
+  SystemFailed = false;
+  SystemProfile.Password.clear();
+  if (ReadSystemProfile(profile) == ProfileResult::SystemFailed) SystemFailed = true;
+  SystemChannelName = FormSystemChannelName(MultiSystem.ChannelNameKind, entry,
+                                            SystemProfile.Hostname, SystemProfile.Destination);
+
+  // Composed before the logon, printed after the system: the host is the
+  // one the profile names (or the previous system reported).
+  const std::string processing_line = "* " + TimeOfDay() + " " + entry + ", " + DisplayHost + ", " +
+                                      SystemProfile.Destination + ", " + SystemProfile.Sysnr +
+                                      ", " + SystemProfile.Client;
+
+  MeasureSystem();
+  CloseConnection();
+
+  const bool clean = !SystemFailed && CallState == "OK";
+  if (clean && SystemMeasured) {
+    ++MultiSystem.Processed;
+  } else {
+    ++MultiSystem.Failed;
+  }
+  if (Params.VerboseMode) {
+    PrintConsoleLine("\n" + processing_line + " State=" + (clean ? "Processed" : "Rfc Failure"));
+  }
+  // A failed step's error text is not shown.
+  ClearReportBuffer();
+  return true;
+}
+
+void PrintSummary() {
+  OpenText();
+  AppendReport("(***) " + Params.ItemName + ": NoSystems=" + std::to_string(MultiSystem.NoSystems) +
+               ", Processed=" + std::to_string(MultiSystem.Processed) +
+               ", Failed=" + std::to_string(MultiSystem.Failed));
+  CloseText();
+  EndDocument();
+  PrintReportBufferLine();
+}
+
+}  // namespace
+
+void RunMultiSystem() {
+  ReadGlobalListing();
+  TakeSensorParameters();
+  if (Params.VerboseMode) PrintConsoleLine(Params.BannerLine);
+  PrepareExecutingText();
+  if (Params.VerboseMode) {
+    PrintConsoleLine("* " + StartTime() + " " + Params.ParameterStringAsTyped + " State=Executing");
+  }
+  PrintOpeningPiece();
+
+  while (!MultiSystem.ServerListing.empty()) {
+    SystemMeasured = false;
+    ++MultiSystem.NoSystems;
+    const std::string entry = TakeNextEntry(MultiSystem.ServerListing);
+    SystemChannelName = entry;
+    RunSystemTurn(entry);
+  }
+
+  PrintSummary();
+  if (Params.VerboseMode) {
+    PrintConsoleLine("\n* " + TimeOfDay() + " SAP " + ProgramName + " now processed...");
+  }
+  EndProcess(ExitRunEnded);
+}
 
 }  // namespace quillmark

@@ -1,6 +1,7 @@
 #include "tools/profile_tool.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -205,7 +206,10 @@ TEST(ProfileToolBinaryTest, ScrambleRoundTripThroughTheBinary) {
     while (password.size() < n) password += printable[random() % printable.size()];
     if (password.find_first_of("`{|}~") == std::string::npos) passwords.push_back(password);
   }
-  const std::string input = testing::TempDir() + "quillmark_password_input";
+  // One input file per process: test runs of other checkouts share the
+  // temporary folder.
+  const std::string input =
+      testing::TempDir() + "quillmark_password_input_" + std::to_string(getpid());
   for (const std::string& password : passwords) {
     {
       std::ofstream file(input, std::ios::binary);

@@ -35,7 +35,6 @@ extern char** environ;
 namespace sapsim_test {
 namespace {
 
-
 TEST(SapsimTest, EndsPromptlyOnSigtermEvenWithAHangingClient) {
   const fs::path directory = NewDirectory("sapsim-stop");
   WriteFile(directory / "scenario.json",

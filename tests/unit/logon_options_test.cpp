@@ -1,20 +1,15 @@
-#include "rfc/rfc_connection.h"
+// The logon options: the profile in the fields and widths the library expects, with
+// the overrides of the parameter words.
+#include "rfc/logon_options.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "records/run_records.h"
-#include "rfc/connect_string.h"
-#include "rfc/description_file.h"
-#include "rfc/logon_options.h"
-#include "scratch_folder.h"
+#include "records/text.h"
 
 namespace quillmark {
 namespace {
@@ -41,10 +36,7 @@ void SetProfile(const std::string& mode, const std::string& user, const std::str
 
 void SetParameters(const std::string& as_typed) {
   Params.ParameterStringAsTyped = as_typed;
-  Params.ParameterString = as_typed;
-  for (char& c : Params.ParameterString) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  Params.ParameterString = UpperCase(as_typed);
 }
 
 TEST(FillRfcOptionsTest, ModeChoosesTheConnectionKind) {
@@ -172,76 +164,6 @@ TEST(ReadSystemNumberTest, ReadsLikeADecimalConversion) {
       {"99999999999999999999", INT_MAX},
   };
   for (const Case& c : cases) EXPECT_EQ(ReadSystemNumber(c.text), c.value) << c.text;
-}
-
-TEST(DescriptionFileNameTest, OnlyNamesAFileInTheWorkingDirectory) {
-  struct Case {
-    std::string destination;
-    const char* file;
-  };
-  const std::vector<Case> cases = {
-      {"P01", "SapRfc.P01"},
-      {"BIN", "SapRfc.BIN"},
-      {"A.B", "SapRfc.A.B"},
-      {"..", ""},
-      {"..\\Windows", ""},
-      {"x/../y", ""},
-      {"C:P01", ""},
-      {"P01:stream", ""},
-      {"sub\\P01", ""},
-      {"a..b", ""},
-      {std::string("P0\0x", 4), ""},
-  };
-  for (const Case& c : cases) EXPECT_EQ(DescriptionFileName(c.destination), c.file);
-}
-
-TEST(BuildConnectStringTest, TakesTheProfileValuesAndLanguageD) {
-  SetProfile("R/3", "MON", "pw", "sap01", "05", "gw01", "3305");
-  EXPECT_EQ(BuildConnectString(), "CLIENT=001 USER=MON PASSWD=pw LANG=D DEST=P01");
-}
-
-TEST(CarriesConnectKeywordTest, ABlankBeforeAKeywordWouldSplitTheValue) {
-  struct Case {
-    const char* value;
-    bool carries;
-  };
-  const Case cases[] = {
-      {"secret", false},    {"a b c", false},           {"USER=x", false},    {"ab USER=x", true},
-      {"ab user=x", true},  {"x CLIENT=001", true},     {"x PASSWD=y", true}, {"x Lang=E", true},
-      {"x DEST=P02", true}, {"x DESTINATION=1", false}, {"x USER", false},    {"", false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(CarriesConnectKeyword(c.value), c.carries) << c.value;
-}
-
-class InstallDescriptionFileTest : public ScratchFolderTest {
- protected:
-  static bool Install(const char* name) {
-    std::FILE* description = std::fopen(name, "rb");
-    if (description == nullptr) return false;
-    return InstallDescriptionFile(description, name);
-  }
-};
-
-TEST_F(InstallDescriptionFileTest, CopiesByteForByteOverAnOlderFile) {
-  std::string content = "DEST=P01\r\nTYPE=A\nASHOST=127.0.0.1\r\n";
-  content += std::string("\0\x1a\xff", 3);
-  content += std::string(10000, 'x');  // more than one block
-  WriteFile("SapRfc.P01", content);
-  WriteFile("SapRfc.ini", std::string(20000, 'o'));
-  ASSERT_TRUE(Install("SapRfc.P01"));
-  EXPECT_EQ(ReadFile("SapRfc.ini"), content);
-}
-
-TEST_F(InstallDescriptionFileTest, TheDescriptionThatIsSapRfcIniStaysWhole) {
-  WriteFile("SapRfc.ini", "DEST=ini\nASHOST=127.0.0.1\n");
-  ASSERT_TRUE(Install("SapRfc.ini"));
-  EXPECT_EQ(ReadFile("SapRfc.ini"), "DEST=ini\nASHOST=127.0.0.1\n");
-}
-
-TEST_F(InstallDescriptionFileTest, AnUnwritableSapRfcIniFails) {
-  WriteFile("SapRfc.P01", "DEST=P01\n");
-  std::filesystem::create_directory("SapRfc.ini");
-  EXPECT_FALSE(Install("SapRfc.P01"));
 }
 
 }  // namespace

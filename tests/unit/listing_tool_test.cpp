@@ -1,0 +1,307 @@
+#include "tools/listing_tool.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "records/text.h"
+
+namespace quillmark {
+namespace {
+
+std::FILE* StreamOf(const std::string& text) {
+  std::FILE* stream = std::tmpfile();
+  std::fwrite(text.data(), 1, text.size(), stream);
+  std::rewind(stream);
+  return stream;
+}
+
+std::string Joined(const std::vector<std::string>& entries) {
+  std::string listing;
+  for (const std::string& entry : entries) listing += entry + "#";
+  return listing;
+}
+
+std::vector<std::string> Numbered(int count, const std::string& stem) {
+  std::vector<std::string> entries;
+  for (int i = 0; i < count; ++i) entries.push_back(stem + std::to_string(100 + i) + ".P00");
+  return entries;
+}
+
+// Every line the tool writes fits the sensor's 199-character pieces, so none
+// is read as two.
+void ExpectLinesFit(const std::string& text) {
+  ASSERT_FALSE(text.empty());
+  ASSERT_EQ(text.back(), '\n');
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    EXPECT_LE(end - start, 199u) << text.substr(start, end - start);
+    start = end + 1;
+  }
+}
+
+TEST(ListingToolTest, LinesInTheirColumns) {
+  EXPECT_EQ(GlobalServerLines("ERPPROD", {"PRD.P00", "QAS.P00"}).text,
+            "# GSNG: ERPPROD     PRD.P00#QAS.P00#\n");
+  EXPECT_EQ(GlobalSensorLine("ERPPROD", "TblSpc_Offline", ChannelNamedByAlias, "").text,
+            "# GSNX: ERPPROD    Item=TblSpc_Offline,Alias,Sensor=\"SAP Quillmark\"\n");
+  EXPECT_EQ(GlobalSensorLine("ABCDEFGHIJ", "Table_Spaces", ChannelNamedByProfile, "CH=2").text,
+            "# GSNX: ABCDEFGHIJ Item=Table_Spaces,Profile CH=2,Sensor=\"SAP Quillmark\"\n");
+  EXPECT_EQ(ProfileToolServerLines({"P1.P00"}).text, "# Gsng:             P1.P00#\n");
+
+  // Entries fill a line up to its 199th character, and go on a further line
+  // only when the next one does not fit whole.
+  const std::string a(63, 'a'), b(63, 'b'), c(50, 'c');
+  EXPECT_EQ(GlobalServerLines("E", {a, b, c}).text,
+            "# GSNG: E           " + a + "#" + b + "#" + c + "#\n");
+  EXPECT_EQ(ProfileToolServerLines({a, b, c + "d"}).text,
+            "# Gsng:             " + a + "#" + b + "#\n# Gsng:             " + c + "d#\n");
+}
+
+// What the tool writes, the sensor's reader reads back as written.
+TEST(ListingToolTest, GlobalListingReadsBackAsWritten) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> entries;
+    std::string item;
+    int kind;
+    std::string parameters;
+    std::string sensor_parameters;
+  };
+  const Case cases[] = {
+      {"ERPPROD", {"PRD.P00", "QAS.P00"}, "TblSpc_Offline", 2, "", "Item=TblSpc_Offline,Alias"},
+      {"erpprod", {"Prd System.P00"}, "Table_Spaces", 1, "", "Item=Table_Spaces,Profile"},
+      {"ABCDEFGHIJ", {"A.P00"}, "TblSpc_Online", 3, "CH=2", "Item=TblSpc_Online,Host CH=2"},
+      {"a.b-c_9", {"A.P00"}, "TblSpc_Online", 4, "x:y", "Item=TblSpc_Online,Sid x y"},
+      {"P", {std::string(63, 'e')}, "Table_Spaces", 1, "", "Item=Table_Spaces,Profile"},
+      // More entries than one line holds: further lines, joined again.
+      {"MANY", Numbered(60, "SYSTEM"), "Table_Spaces", 1, "", "Item=Table_Spaces,Profile"},
+      {"LONG", std::vector<std::string>(9, std::string(63, 'n')), "Table_Spaces", 1, "",
+       "Item=Table_Spaces,Profile"},
+  };
+  for (const Case& c : cases) {
+    const ListingLines server = GlobalServerLines(c.name, c.entries);
+    const ListingLines sensor = GlobalSensorLine(c.name, c.item, c.kind, c.parameters);
+    ASSERT_EQ(server.fault, "") << c.name;
+    ASSERT_EQ(sensor.fault, "") << c.name;
+    ExpectLinesFit(server.text);
+    ExpectLinesFit(sensor.text);
+    // Another sensor's lines around them change nothing.
+    const std::string text = "# GSNG: OTHER       X.P00#\n" + server.text + sensor.text +
+                             "# GSNX: OTHER      Item=TblSpc_Online,Sid,Sensor=\"SAP Quillmark\"\n";
+    const GlobalListing listing =
+        ParseGlobalListing(StreamOf(text), ListingFile::Global, UpperCase(c.name), "");
+    EXPECT_EQ(listing.Error, ListingError::None) << c.name;
+    EXPECT_EQ(listing.ServerListing, Joined(c.entries)) << c.name;
+    EXPECT_EQ(listing.ItemName, c.item) << c.name;
+    EXPECT_EQ(listing.ChannelNameKind, c.kind) << c.name;
+    EXPECT_EQ(listing.SensorParameters, c.sensor_parameters) << c.name;
+  }
+}
+
+TEST(ListingToolTest, ProfileToolFileReadsBackAsWritten) {
+  for (const std::vector<std::string>& entries :
+       {std::vector<std::string>{"P1.P00"}, std::vector<std::string>{"A B.P00", "C.P00"},
+        Numbered(45, "S")}) {
+    const ListingLines lines = ProfileToolServerLines(entries);
+    ASSERT_EQ(lines.fault, "");
+    ExpectLinesFit(lines.text);
+    const GlobalListing listing =
+        ParseGlobalListing(StreamOf(lines.text), ListingFile::ProfileTool, "", "Table_Spaces");
+    EXPECT_EQ(listing.Error, ListingError::None);
+    EXPECT_EQ(listing.ServerListing, Joined(entries));
+  }
+}
+
+TEST(ListingToolTest, RefusesWhatTheSensorWouldMisread) {
+  struct Case {
+    const char* what;
+    ListingLines lines;
+  };
+  const std::vector<std::string> one = {"A.P00"};
+  const Case cases[] = {
+      {"name over 10", GlobalServerLines("PRODUCTION1", one)},
+      {"empty name", GlobalServerLines("", one)},
+      {"name with a blank", GlobalServerLines("ERP PROD", one)},
+      {"name with a verbose marker", GlobalSensorLine("ERP#", "Table_Spaces", 1, "")},
+      {"name with a keyword", GlobalServerLines("ITEM=X", one)},
+      {"name with a comma", GlobalServerLines("A,B", one)},
+      {"no entry", GlobalServerLines("ERPPROD", {})},
+      {"no entry in the tool file", ProfileToolServerLines({})},
+      {"empty entry", GlobalServerLines("ERPPROD", {"A.P00", ""})},
+      {"entry with #", GlobalServerLines("ERPPROD", {"A.P00#B.P00"})},
+      {"entry over 63", ProfileToolServerLines({std::string(64, 'e')})},
+      {"entry with a control character", GlobalServerLines("ERPPROD", {"A\t.P00"})},
+      {"entry with a line end", ProfileToolServerLines({"A.P00\r"})},
+      {"item in other letter case", GlobalSensorLine("ERPPROD", "table_spaces", 1, "")},
+      {"unknown item", GlobalSensorLine("ERPPROD", "Tablespaces", 1, "")},
+      {"empty item", GlobalSensorLine("ERPPROD", "", 1, "")},
+      {"naming keyword in the parameters", GlobalSensorLine("ERPPROD", "Table_Spaces", 1, ",Sid")},
+      {"item in the parameters", GlobalSensorLine("ERPPROD", "Table_Spaces", 1, "Item=X")},
+      {"allocation in the parameters",
+       GlobalSensorLine("ERPPROD", "Table_Spaces", 1, ",Sensor=\"SAP Quillmark\"")},
+      {"control character in the parameters",
+       GlobalSensorLine("ERPPROD", "Table_Spaces", 1, "CH=2\n")},
+      {"sensor text over 127",
+       GlobalSensorLine("ERPPROD", "TblSpc_Offline", 1, std::string(77, 'p'))},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NE(c.lines.fault, "") << c.what;
+    EXPECT_EQ(c.lines.text, "") << c.what;
+  }
+  // The longest sensor text the sensor holds: 127 characters.
+  const ListingLines longest =
+      GlobalSensorLine("ERPPROD", "TblSpc_Offline", 1, std::string(76, 'p'));
+  ASSERT_EQ(longest.fault, "");
+  EXPECT_EQ(longest.text.size(), 19 + 127 + 1u);
+}
+
+TEST(ListingToolTest, ListingFileByName) {
+  struct Case {
+    const char* name;
+    bool listing;
+    ListingFile file;
+  };
+  const Case cases[] = {
+      {"SAP Tessarin.Gbl", true, ListingFile::Global},
+      {"dir/sap tessarin.GBL", true, ListingFile::Global},
+      {"C:\\Custom Sensors\\EXEXML\\SAP Tessarin.Gbl", true, ListingFile::Global},
+      {"Tessarin.Prf", true, ListingFile::ProfileTool},
+      {"x/TESSARIN.PRF", true, ListingFile::ProfileTool},
+      {"Tessarin.Gbl", false, ListingFile::Global},
+      {"P01.P00", false, ListingFile::Global},
+      {"SAP Tessarin.Gbl.bak", false, ListingFile::Global},
+  };
+  for (const Case& c : cases) {
+    ListingFile file = ListingFile::Global;
+    EXPECT_EQ(ListingFileOfName(c.name, file), c.listing) << c.name;
+    if (c.listing) EXPECT_EQ(file, c.file) << c.name;
+  }
+}
+
+TEST(ListingToolTest, CheckListsWhatTheSensorFound) {
+  const std::string text =
+      GlobalServerLines("ERPPROD", {"PRD.P00", "QAS.P00"}).text +
+      GlobalSensorLine("ERPPROD", "TblSpc_Offline", ChannelNamedByAlias, "CH=1").text;
+  const ListingCheckReport report =
+      CheckListing(StreamOf(text), "SAP Tessarin.Gbl", ListingFile::Global, "erpprod");
+  EXPECT_TRUE(report.valid);
+  EXPECT_EQ(report.text,
+            "SAP Tessarin.Gbl: the sensor's lines begin \"# GSNG: ERPPROD   \" or \"# GSNX: "
+            "ERPPROD   \", in any letter case\n"
+            "SAP Tessarin.Gbl: 2 entries\n"
+            "SAP Tessarin.Gbl: entry 1: \"PRD.P00\"\n"
+            "SAP Tessarin.Gbl: entry 2: \"QAS.P00\"\n"
+            "SAP Tessarin.Gbl: item: \"TblSpc_Offline\"\n"
+            "SAP Tessarin.Gbl: channel names: alias (the entry without its last four "
+            "characters)\n"
+            "SAP Tessarin.Gbl: sensor parameters: \"Item=TblSpc_Offline,Alias CH=1\"\n"
+            "SAP Tessarin.Gbl: valid\n");
+}
+
+TEST(ListingToolTest, CheckNamesTheSensorsErrorAndWarnsOfEntriesItSkips) {
+  const std::string allocation = ",Sensor=\"SAP Quillmark\"";
+  struct Case {
+    ListingFile file;
+    std::string text;
+    std::string word;
+    bool valid;
+    std::vector<std::string> lines;  // that the report holds
+  };
+  const Case cases[] = {
+      {ListingFile::Global,
+       "# GSNG: ERPPROD     A.P00#\n# GSNX: ERPPROD    Item=X,Sensor=1\n",
+       "erpprod",
+       false,
+       {"L: the sensor reports \"Error 1029: Invalid Sensor-Allocation...\"\n"}},
+      {ListingFile::Global,
+       "# GSNG: ERPPROD     A.P00#\n",
+       "erpProd #",
+       false,
+       {"L: the sensor reports \"Error 1030: Global Sensor erpProd # not found...\"\n"}},
+      {ListingFile::Global,
+       "# GSNG: ERPPROD     A.P00#\n# GSNX: ERPPROD    Item=X" + allocation +
+           std::string(110, ' ') + "\n",
+       "ERPPROD",
+       true,
+       {"L: the sensor line's text has more than 127 characters: the sensor reads only the "
+        "first 127\n",
+        "L: warning: the item is none of Table_Spaces, TblSpc_Online, TblSpc_Offline (letter "
+        "case counts): no system gets a channel\n"}},
+      {ListingFile::ProfileTool,
+       "# GSNG: ERPPROD     A.P00#\n",
+       "Table_Spaces",
+       false,
+       {"L: the sensor reports \"Error 1025: Global Server Listing missing...\"\n"}},
+      {ListingFile::ProfileTool,
+       "# Gsng:             A.P00#\n",
+       ",X",
+       false,
+       {"L: the sensor reports \"Error 1026: Global Item Idenification missing...\"\n"}},
+      {ListingFile::ProfileTool,
+       "# Gsng:             A.P00##" + std::string(64, 'e') + "#.P00#\n",
+       "Table_Spaces:x y",
+       true,
+       {"L: item: \"Table_Spaces x\" (from ITEM= on the command line)\n",
+        "L: warning: entry 2 is empty: the sensor skips it\n",
+        "L: warning: entry 3 has 64 characters, more than the 63 of a profile name: the sensor "
+        "skips it\n",
+        "L: warning: the item is none of"}},
+      {ListingFile::Global,
+       "# GSNG: ERPPROD     P00#" + std::string(48, 'n') +
+           ".P00#\n# GSNX: ERPPROD    "
+           "Item=Table_Spaces,Alias" +
+           allocation + "\n",
+       "ERPPROD",
+       true,
+       {"L: warning: entry 1 has no name without its last four characters: its channel's name "
+        "is empty\n",
+        "L: warning: entry 2: its channel's name is cut to 43 characters\n"}},
+  };
+  for (const Case& c : cases) {
+    const ListingCheckReport report = CheckListing(StreamOf(c.text), "L", c.file, c.word);
+    EXPECT_EQ(report.valid, c.valid) << c.text;
+    for (const std::string& line : c.lines) {
+      EXPECT_NE(report.text.find(line), std::string::npos) << report.text << "\nlacks: " << line;
+    }
+    EXPECT_EQ(report.text.find("valid\n") != std::string::npos, c.valid) << report.text;
+  }
+  // A second reading of the file shows why nothing was found.
+  struct Missed {
+    ListingFile file;
+    std::string text;
+    std::string word;
+    std::string line;  // the report holds it before the sensor's error
+  };
+  const Missed missed[] = {
+      {ListingFile::ProfileTool, "# GSNG: A           A.P00#\n# gsng: B           B.P00#\n", "X",
+       "L: 2 lines begin \"# GSNG: \" in other letter case: this file counts only \"# Gsng: \" "
+       "lines\n"},
+      {ListingFile::Global,
+       "# GSNX: QAS        Item=X\n# gsnx: qas        Item=Y\n# GSNX: ERPPROD2   Item=X\n",
+       "ERPPROD", "L: the file holds sensor lines of \"QAS\", \"ERPPROD2\"\n"},
+      {ListingFile::Global, "# GSNG: ERPPROD     A.P00#\n", "ERPPROD",
+       "L: the file holds no sensor line (\"# GSNX: \") at all\n"},
+  };
+  for (const Missed& c : missed) {
+    std::FILE* again = StreamOf(c.text);
+    const ListingCheckReport report = CheckListing(StreamOf(c.text), "L", c.file, c.word, again);
+    std::fclose(again);
+    const std::size_t at = report.text.find(c.line);
+    EXPECT_NE(at, std::string::npos) << report.text << "\nlacks: " << c.line;
+    EXPECT_LT(at, report.text.find("the sensor reports")) << report.text;
+  }
+
+  // A listing that could not be opened is the sensor's missing listing.
+  const ListingCheckReport missing =
+      CheckListing(nullptr, "x/Tessarin.Prf", ListingFile::ProfileTool, "A");
+  EXPECT_FALSE(missing.valid);
+  EXPECT_NE(missing.text.find("\"Error 1024: ProFile Tessarin.Prf is missing...\""),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace quillmark

@@ -1,0 +1,498 @@
+#include "tools/listing_tool.h"
+
+#include "platform/files.h"
+#include "records/text.h"
+#include "tools/profile_tool.h"
+
+namespace quillmark {
+
+namespace {
+
+constexpr const char* ToolName = "quillmark-profile";
+
+constexpr const char* ListingUsage =
+    "Usage: quillmark-profile listing server NAME ENTRY...\n"
+    "       quillmark-profile listing sensor NAME --item ITEM [--naming KIND]\n"
+    "                                 [--parameters TEXT]\n"
+    "       quillmark-profile listing tool ENTRY...\n"
+    "\n"
+    "Prints lines of the listing files of a multi-system run, each in its columns,\n"
+    "for appending to the file:\n"
+    "  server  the server lines of the sensor NAME in \"SAP Tessarin.Gbl\": the\n"
+    "          profiles it measures\n"
+    "  sensor  the sensor line of the sensor NAME in \"SAP Tessarin.Gbl\": the item\n"
+    "          every system reports and how each system's channel is named\n"
+    "  tool    the server lines of \"Tessarin.Prf\", the listing of a run started\n"
+    "          with ITEM=\n"
+    "\n"
+    "NAME   the sensor's first parameter word: 1 to 10 letters, digits, \"_\", \"-\"\n"
+    "       or \".\"\n"
+    "ENTRY  a profile file name in the listing's folder: 1 to 63 characters, no \"#\"\n"
+    "       and no control character. Entries that do not fit one line go on\n"
+    "       further lines, which the sensor joins.\n"
+    "ITEM   Table_Spaces, TblSpc_Online or TblSpc_Offline, in this letter case\n"
+    "KIND   profile (the entry, the default), alias (the entry without its last\n"
+    "       four characters), host (the profile's Hostname) or sid (its Destination)\n"
+    "TEXT   further parameters of the sensor's run, such as CH=2\n"
+    "The text of a sensor line has at most 127 characters.\n";
+
+// The three channels a system can report; the sensor compares them exactly.
+constexpr const char* ChannelNames[] = {"Table_Spaces", "TblSpc_Online", "TblSpc_Offline"};
+
+struct NamingKind {
+  const char* option;   // the value of --naming
+  const char* keyword;  // what the sensor line holds
+  int kind;
+  const char* meaning;
+};
+constexpr NamingKind NamingKinds[] = {
+    {"profile", ",Profile", ChannelNamedByProfile, "the entry"},
+    {"alias", ",Alias", ChannelNamedByAlias, "the entry without its last four characters"},
+    {"host", ",Host", ChannelNamedByHost, "the Hostname of the system's profile"},
+    {"sid", ",Sid", ChannelNamedByDestination, "the Destination of the system's profile"},
+};
+
+void Message(std::FILE* err, const std::string& text) {
+  std::fprintf(err, "%s: %s\n", ToolName, text.c_str());
+}
+
+int UsageError(std::FILE* err, const std::string& text, const char* command) {
+  Message(err, text);
+  std::fprintf(err, "Run \"%s %s --help\" for its use.\n", ToolName, command);
+  return ToolUsageError;
+}
+
+bool HasControlCharacter(std::string_view text) {
+  for (const char c : text) {
+    const unsigned char code = static_cast<unsigned char>(c);
+    if (code < 0x20 || code == 0x7F) return true;
+  }
+  return false;
+}
+
+bool IsChannelName(std::string_view item) {
+  for (const char* name : ChannelNames) {
+    if (item == name) return true;
+  }
+  return false;
+}
+
+const NamingKind& NamingOf(int kind) {
+  for (const NamingKind& naming : NamingKinds) {
+    if (naming.kind == kind) return naming;
+  }
+  return NamingKinds[0];
+}
+
+// Why a sensor name cannot stand in a listing line, or empty. The name is
+// the first word of the sensor's parameters, where "#", "@", "$", "%",
+// "ITEM=", "CH=" and the like are markers and keywords of the run.
+std::string SensorNameFault(std::string_view name) {
+  if (name.empty()) return "the sensor name is empty";
+  if (name.size() > ListingSensorNameWidth) {
+    return "the sensor name \"" + std::string(name) +
+           "\" has more than 10 characters: the sensor compares only the first 10, so it "
+           "would also take the lines of other sensors";
+  }
+  for (const char c : name) {
+    const bool allowed = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                         (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
+    if (!allowed) {
+      return "the sensor name may hold only letters, digits, \"_\", \"-\" and \".\": on the "
+             "sensor's command line other characters are markers or keywords, or end the name";
+    }
+  }
+  return "";
+}
+
+std::string EntryFault(std::string_view entry) {
+  const std::string quoted = "the entry \"" + std::string(entry) + "\"";
+  if (entry.empty()) return "an entry is empty: it names no profile";
+  if (HasControlCharacter(entry)) return "an entry holds a control character";
+  if (entry.find('#') != std::string_view::npos) {
+    return quoted + " holds \"#\", which ends an entry: it would be read as two";
+  }
+  if (entry.size() > ListingEntryRoom) {
+    return quoted + " has more than 63 characters: the sensor cannot open such a profile";
+  }
+  return "";
+}
+
+// Entries, each ended by "#", on lines of `head` + fragment of at most 199
+// characters, never splitting an entry.
+ListingLines ServerLinesOf(const std::string& head, const std::vector<std::string>& entries) {
+  ListingLines lines;
+  if (entries.empty()) {
+    lines.fault = "no entry given: a server line lists at least one profile";
+    return lines;
+  }
+  const std::size_t room = ListingLineRoom - head.size();
+  std::string fragment;
+  for (const std::string& entry : entries) {
+    lines.fault = EntryFault(entry);
+    if (!lines.fault.empty()) return lines;
+    if (!fragment.empty() && fragment.size() + entry.size() + 1 > room) {
+      lines.text += head + fragment + "\n";
+      fragment.clear();
+    }
+    fragment += entry + "#";
+  }
+  lines.text += head + fragment + "\n";
+  return lines;
+}
+
+std::string Padded(std::string_view name, std::size_t width) {
+  std::string padded(name);
+  if (padded.size() < width) padded.resize(width, ' ');
+  return padded;
+}
+
+std::string Quoted(std::string_view text) {
+  std::string quoted = "\"";
+  quoted.append(text);
+  quoted += '"';
+  return quoted;
+}
+
+struct Option {
+  const char* name;
+  std::string* value;
+  bool given = false;
+};
+
+// Reads "--option VALUE" and "--option=VALUE" pairs from args[first] on.
+// Returns false with a usage message on an unknown, repeated or empty-handed
+// option.
+
+bool ReadOptions(const std::vector<std::string>& args, std::size_t first,
+                 std::vector<Option>& options, std::FILE* err, const char* command) {
+  for (std::size_t i = first; i < args.size(); ++i) {
+    std::string name = args[i];
+    std::string value;
+    bool has_value = false;
+    const std::size_t equals = name.find('=');
+    if (name.rfind("--", 0) == 0 && equals != std::string::npos) {
+      value = name.substr(equals + 1);
+      name.resize(equals);
+      has_value = true;
+    }
+    Option* option = nullptr;
+    for (Option& candidate : options) {
+      if (name == candidate.name) option = &candidate;
+    }
+    if (option == nullptr) {
+      UsageError(err, "unknown argument " + name, command);
+      return false;
+    }
+    if (!has_value) {
+      if (i + 1 >= args.size()) {
+        UsageError(err, name + " needs a value", command);
+        return false;
+      }
+      value = args[++i];
+    }
+    if (option->given) {
+      UsageError(err, name + " is given twice", command);
+      return false;
+    }
+    option->given = true;
+    *option->value = value;
+  }
+  return true;
+}
+
+int Print(const ListingLines& lines, std::FILE* out, std::FILE* err) {
+  if (!lines.fault.empty()) {
+    Message(err, lines.fault);
+    return ToolFailure;
+  }
+  std::fputs(lines.text.c_str(), out);
+  return ToolSuccess;
+}
+
+int RunSensorLine(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+  if (args.size() < 3) return UsageError(err, "listing sensor needs a sensor name", "listing");
+  std::string item, naming = "profile", parameters;
+  std::vector<Option> options = {
+      {"--item", &item}, {"--naming", &naming}, {"--parameters", &parameters}};
+  if (!ReadOptions(args, 3, options, err, "listing")) return ToolUsageError;
+  if (!options[0].given) return UsageError(err, "--item is missing", "listing");
+  int kind = 0;
+  for (const NamingKind& candidate : NamingKinds) {
+    if (naming == candidate.option) kind = candidate.kind;
+  }
+  if (kind == 0) {
+    return UsageError(err, "--naming is one of profile, alias, host, sid", "listing");
+  }
+  return Print(GlobalSensorLine(args[2], item, kind, parameters), out, err);
+}
+
+// The length of a channel name made from an entry of `size` characters
+// before it is cut; 0 for the kinds that name a channel by the profile.
+std::size_t NameOfEntrySize(int kind, std::size_t size) {
+  if (kind == ChannelNamedByProfile) return size;
+  if (kind == ChannelNamedByAlias) return size > 4 ? size - 4 : 0;
+  return 0;
+}
+
+// What a listing holds beyond its error: entries, item, naming, and what
+// the sensor will do with entries it cannot use.
+void DescribeListing(const GlobalListing& listing, ListingFile file, const std::string& prefix,
+                     std::string& report) {
+  std::string entries = listing.ServerListing;
+  std::vector<std::string> taken;
+  while (!entries.empty()) taken.push_back(TakeNextEntry(entries));
+  report += prefix + std::to_string(taken.size()) + (taken.size() == 1 ? " entry\n" : " entries\n");
+  for (std::size_t i = 0; i < taken.size(); ++i) {
+    report += prefix + "entry " + std::to_string(i + 1) + ": " + Quoted(taken[i]) + "\n";
+  }
+  report += prefix + "item: " + Quoted(listing.ItemName) +
+            (file == ListingFile::ProfileTool ? " (from ITEM= on the command line)\n" : "\n");
+  const NamingKind& naming = NamingOf(listing.ChannelNameKind);
+  report += prefix + "channel names: " + naming.option + " (" + naming.meaning + ")\n";
+  if (file == ListingFile::Global) {
+    report += prefix + "sensor parameters: " + Quoted(listing.SensorParameters) + "\n";
+  }
+
+  for (std::size_t i = 0; i < taken.size(); ++i) {
+    const std::string entry = "entry " + std::to_string(i + 1);
+    if (taken[i].empty()) {
+      report += prefix + "warning: " + entry + " is empty: the sensor skips it\n";
+    } else if (taken[i].size() > ListingEntryRoom) {
+      report += prefix + "warning: " + entry + " has " + std::to_string(taken[i].size()) +
+                " characters, more than the 63 of a profile name: the sensor skips it\n";
+    } else if (listing.ChannelNameKind == ChannelNamedByAlias && taken[i].size() <= 4) {
+      report += prefix + "warning: " + entry +
+                " has no name without its last four characters: its channel's name is empty\n";
+    } else if (NameOfEntrySize(listing.ChannelNameKind, taken[i].size()) > SystemChannelNameRoom) {
+      report += prefix + "warning: " + entry + ": its channel's name is cut to 43 characters\n";
+    }
+  }
+  if (!IsChannelName(listing.ItemName)) {
+    report += prefix + "warning: the item is none of Table_Spaces, TblSpc_Online, " +
+              "TblSpc_Offline (letter case counts): no system gets a channel\n";
+  }
+}
+
+// Why the sensor found nothing, where the file shows it: server lines of
+// the profile-tool file in other letter case, or the sensors whose lines a
+// global listing does hold. Reads the stream to its end.
+std::string MissedLines(std::FILE* stream, const std::string& prefix, ListingFile file,
+                        ListingError error) {
+  std::size_t other_case = 0;
+  std::vector<std::string> sensors;
+  std::string line;
+  while (ReadLinePiece(stream, ListingLineRoom, line)) {
+    const std::string tag = UpperCase(line.substr(0, ListingTagWidth));
+    if (tag == ServerLineTag && line.compare(0, ListingTagWidth, ProfileToolServerLineTag) != 0) {
+      ++other_case;
+    }
+    if (tag == SensorLineTag) {
+      std::string sensor = line.substr(ListingTagWidth, ListingSensorNameWidth);
+      while (!sensor.empty() && sensor.back() == ' ') sensor.pop_back();
+      bool known = false;
+      for (const std::string& seen : sensors) known = known || UpperCase(seen) == UpperCase(sensor);
+      if (!known) sensors.push_back(sensor);
+    }
+  }
+  std::string text;
+  if (file == ListingFile::ProfileTool && error == ListingError::ServerListingMissing &&
+      other_case > 0) {
+    text += prefix + std::to_string(other_case) +
+            (other_case == 1 ? " line begins" : " lines begin") +
+            " \"# GSNG: \" in other letter case: this file counts only \"# Gsng: \" lines\n";
+  }
+  if (file == ListingFile::Global && error == ListingError::SensorNotFound) {
+    if (sensors.empty()) {
+      text += prefix + "the file holds no sensor line (\"# GSNX: \") at all\n";
+    } else {
+      std::string names;
+      for (const std::string& sensor : sensors)
+        names += (names.empty() ? "" : ", ") + Quoted(sensor);
+      text += prefix + "the file holds sensor lines of " + names + "\n";
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+ListingLines GlobalServerLines(std::string_view sensor_name,
+                               const std::vector<std::string>& entries) {
+  ListingLines lines;
+  lines.fault = SensorNameFault(sensor_name);
+  if (!lines.fault.empty()) return lines;
+  // Columns 19 and 20 are not read; they stay blank.
+  return ServerLinesOf(
+      std::string(ServerLineTag) + Padded(sensor_name, ListingSensorNameWidth) + "  ", entries);
+}
+
+ListingLines GlobalSensorLine(std::string_view sensor_name, std::string_view item, int kind,
+                              std::string_view parameters) {
+  ListingLines lines;
+  lines.fault = SensorNameFault(sensor_name);
+  if (!lines.fault.empty()) return lines;
+  if (!IsChannelName(item)) {
+    lines.fault = "the item " + Quoted(item) +
+                  " is none of Table_Spaces, TblSpc_Online, TblSpc_Offline (letter case "
+                  "counts): no system would get a channel";
+    return lines;
+  }
+  if (HasControlCharacter(parameters)) {
+    lines.fault = "the parameters hold a control character";
+    return lines;
+  }
+  // The sensor finds these anywhere in the line: in the parameters they
+  // would change the naming, the item or where the parameters end.
+  for (const char* keyword : {",Profile", ",Alias", ",Host", ",Sid", "Item=", ",Sensor="}) {
+    if (parameters.find(keyword) != std::string_view::npos) {
+      lines.fault = std::string("the parameters hold \"") + keyword +
+                    "\", which the sensor reads as part of the sensor line, not as a parameter";
+      return lines;
+    }
+  }
+  std::string text = "Item=" + std::string(item) + NamingOf(kind).keyword;
+  if (!parameters.empty()) text += " " + std::string(parameters);
+  text += ",";
+  text += SensorAllocation;
+  if (text.size() > SensorTextRoom) {
+    lines.fault = "the sensor line's text would have " + std::to_string(text.size()) +
+                  " characters; the sensor reads 127 of it";
+    return lines;
+  }
+  // Column 19 is not read; it stays blank.
+  lines.text =
+      std::string(SensorLineTag) + Padded(sensor_name, ListingSensorNameWidth) + " " + text + "\n";
+  return lines;
+}
+
+ListingLines ProfileToolServerLines(const std::vector<std::string>& entries) {
+  // Columns 9 to 20 are not read; they stay blank.
+  return ServerLinesOf(
+      std::string(ProfileToolServerLineTag) + std::string(FragmentColumn - ListingTagWidth, ' '),
+      entries);
+}
+
+bool ListingFileOfName(std::string_view name, ListingFile& file) {
+  const std::size_t slash = name.find_last_of("/\\");
+  const std::string base =
+      UpperCase(slash == std::string_view::npos ? name : name.substr(slash + 1));
+  if (base == UpperCase(GlobalListingFileName)) {
+    file = ListingFile::Global;
+    return true;
+  }
+  if (base == UpperCase(ProfileToolListingFileName)) {
+    file = ListingFile::ProfileTool;
+    return true;
+  }
+  return false;
+}
+
+ListingCheckReport CheckListing(std::FILE* stream, std::string_view name, ListingFile file,
+                                std::string_view word, std::FILE* again) {
+  const std::string prefix = std::string(name) + ": ";
+  const GlobalListing listing = file == ListingFile::Global
+                                    ? ParseGlobalListing(stream, file, UpperCase(word), "")
+                                    : ParseGlobalListing(stream, file, "", ItemNameFrom(word));
+  ListingCheckReport result;
+  std::string& report = result.text;
+  if (file == ListingFile::Global) {
+    // What the sensor compares, so that a line that does not match shows why.
+    const std::string key = SensorKey(UpperCase(word)).substr(0, ListingSensorNameWidth);
+    report += prefix + "the sensor's lines begin " + Quoted(std::string(ServerLineTag) + key) +
+              " or " + Quoted(std::string(SensorLineTag) + key) + ", in any letter case\n";
+  }
+  if (listing.SensorTextCut) {
+    report += prefix + "the sensor line's text has more than 127 characters: the sensor reads " +
+              "only the first 127\n";
+  }
+  result.valid = listing.Error == ListingError::None;
+  if (!result.valid) {
+    const std::size_t slash = name.find_last_of("/\\");
+    const std::string_view base = slash == std::string_view::npos ? name : name.substr(slash + 1);
+    if (again != nullptr) report += MissedLines(again, prefix, file, listing.Error);
+    report +=
+        prefix + "the sensor reports \"" + ListingErrorText(listing.Error, base, word) + "\"\n";
+    return result;
+  }
+  DescribeListing(listing, file, prefix, report);
+  report += prefix + "valid\n";
+  return result;
+}
+
+int RunListingCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--help" || args[i] == "-h") {
+      std::fputs(ListingUsage, out);
+      return ToolSuccess;
+    }
+  }
+  if (args.size() < 2) return UsageError(err, "listing needs server, sensor or tool", "listing");
+  const std::string& what = args[1];
+  if (what == "server") {
+    if (args.size() < 3) return UsageError(err, "listing server needs a sensor name", "listing");
+    const std::vector<std::string> entries(args.begin() + 3, args.end());
+    return Print(GlobalServerLines(args[2], entries), out, err);
+  }
+  if (what == "sensor") return RunSensorLine(args, out, err);
+  if (what == "tool") {
+    const std::vector<std::string> entries(args.begin() + 2, args.end());
+    return Print(ProfileToolServerLines(entries), out, err);
+  }
+  return UsageError(err, "listing needs server, sensor or tool, not " + what, "listing");
+}
+
+bool IsListingCheck(const std::vector<std::string>& args) {
+  ListingFile file;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (args[i].rfind("--sensor", 0) == 0 || args[i].rfind("--item", 0) == 0) return true;
+  }
+  return args.size() >= 2 && ListingFileOfName(args[1], file);
+}
+
+int RunListingCheck(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+  if (args.size() < 2 || args[1].rfind("--", 0) == 0) {
+    return UsageError(err, "check needs the file first", "check");
+  }
+  std::string sensor, item;
+  std::vector<Option> options = {{"--sensor", &sensor}, {"--item", &item}};
+  if (!ReadOptions(args, 2, options, err, "check")) return ToolUsageError;
+  if (options[0].given && options[1].given) {
+    return UsageError(err, "--sensor is for the global listing, --item for the profile-tool file",
+                      "check");
+  }
+  ListingFile file = ListingFile::Global;
+  if (options[0].given) {
+    file = ListingFile::Global;
+  } else if (options[1].given) {
+    file = ListingFile::ProfileTool;
+  } else {
+    ListingFileOfName(args[1], file);
+  }
+  if (file == ListingFile::Global && !options[0].given) {
+    return UsageError(err,
+                      "--sensor NAME is needed: the global listing holds the lines of many "
+                      "sensors, and NAME, the sensor's first parameter word, picks its own",
+                      "check");
+  }
+  if (file == ListingFile::ProfileTool && !options[1].given) {
+    return UsageError(err,
+                      "--item ITEM is needed: a run over " +
+                          std::string(ProfileToolListingFileName) + " takes its item from ITEM=",
+                      "check");
+  }
+  // Read in text mode as the sensor reads it.
+  std::FILE* stream = std::fopen(args[1].c_str(), "r");
+  if (stream == nullptr) {
+    Message(err, "cannot open " + args[1]);
+    return ToolFailure;
+  }
+  std::FILE* again = std::fopen(args[1].c_str(), "r");
+  const ListingCheckReport report =
+      CheckListing(stream, args[1], file, file == ListingFile::Global ? sensor : item, again);
+  if (again != nullptr) std::fclose(again);
+  std::fputs(report.text.c_str(), out);
+  return report.valid ? ToolSuccess : ToolFailure;
+}
+
+}  // namespace quillmark
