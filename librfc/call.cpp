@@ -137,8 +137,7 @@ bool FillTable(const ListedTable& listed, const wire::Table* received) {
   if (row_count > kMaxTableBytes / table.row_length) return false;
   table.rows.clear();
   if (row_count == 0) return true;
-  const std::vector<RowField> plan =
-      PlanRow(*listed.structure, table.row_length, received->columns);
+  std::vector<RowField> plan = PlanRow(*listed.structure, table.row_length, received->columns);
   // Each row is written into one zeroed row and appended: every row writes
   // the same fields whole, so the bytes between them stay zero, and the
   // table is written once instead of zeroed first.

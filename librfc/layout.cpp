@@ -195,8 +195,8 @@ std::vector<RowField> PlanRow(const Structure& structure, std::size_t row_length
                               const std::vector<std::string>& columns) {
   std::vector<RowField> plan;
   for (const FieldSpec& field : structure.fields) {
-    RowField cell{&field,       RowField::Kind::kOther, kNoColumn,
-                  field.offset, field.length,           field.decimals};
+    RowField cell{&field,       RowField::Kind::kOther, kNoColumn,   field.offset,
+                  field.length, field.decimals,         field.length};
     for (std::size_t column = columns.size(); column-- > 0;) {
       if (columns[column] == field.name) {
         cell.column = column;
@@ -221,17 +221,26 @@ std::vector<RowField> PlanRow(const Structure& structure, std::size_t row_length
   return plan;
 }
 
-void WriteRow(unsigned char* row, std::size_t row_length, const std::vector<RowField>& plan,
+void WriteRow(unsigned char* row, std::size_t row_length, std::vector<RowField>& plan,
               const std::vector<wire::Value>& values) {
-  for (const RowField& cell : plan) {
+  for (RowField& cell : plan) {
     const wire::Value* value = cell.column != kNoColumn ? &values[cell.column] : nullptr;
     unsigned char* at = row + cell.offset;
     switch (cell.kind) {
       case RowField::Kind::kSkip:
         break;
-      case RowField::Kind::kCharacters:
-        WriteCharacters(at, cell.length, value);
+      case RowField::Kind::kCharacters: {
+        // As WriteCharacters, but the blanks that the previous row left
+        // past its text are not written again.
+        std::size_t copied = 0;
+        if (value != nullptr && value->kind == wire::Value::Kind::kText) {
+          copied = std::min<std::size_t>(value->text.size(), cell.length);
+          std::memcpy(at, value->text.data(), copied);
+        }
+        if (copied < cell.unblanked) std::memset(at + copied, ' ', cell.unblanked - copied);
+        cell.unblanked = static_cast<unsigned>(copied);
         break;
+      }
       case RowField::Kind::kInteger4:
         WriteInteger<std::int32_t>(at, value);
         break;

@@ -55,6 +55,9 @@ struct RowField {
   unsigned offset = 0;     // the field's, copied to keep the row loop short
   unsigned length = 0;
   unsigned decimals = 0;
+  // Characters: the bytes of the field in the row that WriteRow left that
+  // may not be blanks; the next row blanks only those past its own text.
+  unsigned unblanked = 0;
 };
 inline constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
 
@@ -64,8 +67,10 @@ std::vector<RowField> PlanRow(const Structure& structure, std::size_t row_length
                               const std::vector<std::string>& columns);
 
 // Writes one row as WriteField writes each of its fields from its column's
-// value (a field without a column as from a missing value).
-void WriteRow(unsigned char* row, std::size_t row_length, const std::vector<RowField>& plan,
+// value (a field without a column as from a missing value). The rows of a
+// plan are written one after the other into the same bytes: the plan keeps
+// which of them the previous row left blank.
+void WriteRow(unsigned char* row, std::size_t row_length, std::vector<RowField>& plan,
               const std::vector<wire::Value>& values);
 
 // The column names of a structure's table rows.

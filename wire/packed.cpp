@@ -49,9 +49,44 @@ std::optional<std::string> PackedToDecimal(const unsigned char* bytes, std::size
   return "-" + text;
 }
 
+namespace {
+
+// A whole number into a field without decimals, the common case: one pass
+// from the right checks the digits and packs them two a byte. False, and
+// nothing written, for any other text, which the full conversion then
+// takes (and refuses if it is no decimal text).
+bool WholeNumberToPacked(std::string_view text, unsigned char* bytes, std::size_t length) {
+  const char* const begin = text.data();
+  const char* at = begin + text.size();
+  const bool negative = !text.empty() && *begin == '-';
+  const char* const first = begin + (negative ? 1 : 0);
+  // More digits than the field holds (leading zeros, say): the full way.
+  if (at == first || static_cast<std::size_t>(at - first) > 2 * length - 1) return false;
+  unsigned char packed[kMaxPackedBytes] = {};
+  std::size_t byte = length - 1;
+  unsigned digit = static_cast<unsigned char>(*--at - '0');
+  if (digit > 9) return false;
+  unsigned any = digit;
+  packed[byte] = static_cast<unsigned char>(digit << 4);
+  while (at != first) {
+    const unsigned low = static_cast<unsigned char>(*--at - '0');
+    unsigned high = 0;
+    if (at != first) high = static_cast<unsigned char>(*--at - '0');
+    if (low > 9 || high > 9) return false;
+    any |= low | high;
+    packed[--byte] = static_cast<unsigned char>(high << 4 | low);
+  }
+  packed[length - 1] |= negative && any != 0 ? kNegative : kPositive;
+  std::memcpy(bytes, packed, length);
+  return true;
+}
+
+}  // namespace
+
 bool DecimalToPacked(std::string_view text, unsigned decimals, unsigned char* bytes,
                      std::size_t length) {
   if (length == 0 || length > kMaxPackedBytes) return false;
+  if (decimals == 0 && WholeNumberToPacked(text, bytes, length)) return true;
   // One pass over the text checks it (as IsDecimalText does) and finds its
   // parts, with no copy: this runs for every packed cell of every row of an
   // answer.
