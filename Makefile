@@ -36,8 +36,14 @@ build: setup native asan windows
 check: build
 	ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS)
 
+# With Wine installed the demo also builds the Windows tree and runs
+# quillmark.exe in a folder laid out like the monitor's probe.
 demo: setup native
-	@scripts/demo.sh $(NATIVE)/bin
+	@if command -v wine >/dev/null 2>&1; then \
+	  $(MAKE) --no-print-directory windows && scripts/demo.sh $(NATIVE)/bin $(WINDOWS)/bin; \
+	else \
+	  scripts/demo.sh $(NATIVE)/bin; \
+	fi
 
 # make bench BASELINE=REF also builds the sensor of commit REF and measures it
 # beside the current one, in the same run.

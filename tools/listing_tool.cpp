@@ -374,7 +374,7 @@ ListingLines ProfileToolServerLines(const std::vector<std::string>& entries) {
 }
 
 bool ListingFileOfName(std::string_view name, ListingFile& file) {
-  const std::size_t slash = name.find_last_of("/\\");
+  const std::size_t slash = LastPathSeparator(name);
   const std::string base =
       UpperCase(slash == std::string_view::npos ? name : name.substr(slash + 1));
   if (base == UpperCase(GlobalListingFileName)) {
@@ -408,7 +408,7 @@ ListingCheckReport CheckListing(std::FILE* stream, std::string_view name, Listin
   }
   result.valid = listing.Error == ListingError::None;
   if (!result.valid) {
-    const std::size_t slash = name.find_last_of("/\\");
+    const std::size_t slash = LastPathSeparator(name);
     const std::string_view base = slash == std::string_view::npos ? name : name.substr(slash + 1);
     if (again != nullptr) report += MissedLines(again, prefix, file, listing.Error);
     report +=
@@ -481,13 +481,13 @@ int RunListingCheck(const std::vector<std::string>& args, std::FILE* out, std::F
                           std::string(ProfileToolListingFileName) + " takes its item from ITEM=",
                       "check");
   }
-  // Read in text mode as the sensor reads it.
-  std::FILE* stream = std::fopen(args[1].c_str(), "r");
+  // Read as the sensor reads it: a regular file, its bytes as they stand.
+  std::FILE* stream = OpenNativeFile(args[1], "r");
   if (stream == nullptr) {
     Message(err, "cannot open " + args[1]);
     return ToolFailure;
   }
-  std::FILE* again = std::fopen(args[1].c_str(), "r");
+  std::FILE* again = OpenNativeFile(args[1], "r");
   const ListingCheckReport report =
       CheckListing(stream, args[1], file, file == ListingFile::Global ? sensor : item, again);
   if (again != nullptr) std::fclose(again);

@@ -35,7 +35,7 @@ constexpr const char* ScrambleUsage =
     "\n"
     "Reads one password line from standard input (never from the command line; on a\n"
     "terminal it is not shown) and prints the 24-character field that a profile's\n"
-    "\"Password...:\" line holds. The password has 1 to 20 characters.\n";
+    "\"Password...:\" line holds. The password has 2 to 20 characters.\n";
 
 constexpr const char* NewUsage =
     "Usage: quillmark-profile new --extcompany X --destination D --client C --user U\n"
@@ -86,6 +86,16 @@ bool LoadTable(std::FILE* err, PasswordTableBytes& table) {
     Message(err, std::string(PasswordTableVariable) +
                      " is set, but not to 64 hexadecimal digits: refused");
     return false;
+  }
+  // Where the table holds a zero byte, the characters masked by it would
+  // stand in every stored field as they are.
+  for (const unsigned char byte : setting.table) {
+    if (byte == 0) {
+      Message(err, std::string(PasswordTableVariable) +
+                       " holds a zero byte, which would leave password characters in clear: "
+                       "refused");
+      return false;
+    }
   }
   table = setting.table;
   return true;
@@ -149,7 +159,8 @@ int RunScramble(const std::vector<std::string>& args, std::FILE* in, std::FILE* 
   PasswordTableBytes table{};
   if (!LoadTable(err, table)) return ToolFailure;
   std::string field;
-  if (!ReadAndScramble(in, err, table, seed, 1, field)) return ToolFailure;
+  // The sensor's minimum, so that no field is handed out that it refuses.
+  if (!ReadAndScramble(in, err, table, seed, PasswordField().minimum, field)) return ToolFailure;
   std::fprintf(out, "%s\n", field.c_str());
   return ToolSuccess;
 }
@@ -161,6 +172,8 @@ std::string ValueFault(const ProfileField& field, const std::string& value) {
     if (code < 0x20 || code == 0x7F) return "holds a control character";
   }
   if (value.size() > ProfileValueWidth) return "has more than 60 characters";
+  // The sensor counts a trailing blank, but editors drop it unseen.
+  if (!value.empty() && value.back() == ' ') return "ends with a blank, which editors drop";
   if (value.size() < field.minimum) {
     return "has fewer than " + std::to_string(field.minimum) + " characters";
   }
@@ -240,7 +253,7 @@ int RunNew(const std::vector<std::string>& args, std::FILE* in, std::FILE* out, 
 }
 
 std::string BaseName(std::string_view path) {
-  const std::size_t slash = path.find_last_of("/\\");
+  const std::size_t slash = LastPathSeparator(path);
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
@@ -253,8 +266,8 @@ int RunCheck(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
   if (args.size() != 2) return UsageError(err, "check needs exactly one profile file", "check");
   PasswordTableBytes table{};
   if (!LoadTable(err, table)) return ToolFailure;
-  // Read in text mode as the sensor reads it.
-  std::FILE* stream = std::fopen(args[1].c_str(), "r");
+  // Read as the sensor reads it: a regular file, its bytes as they stand.
+  std::FILE* stream = OpenNativeFile(args[1], "r");
   if (stream == nullptr) {
     Message(err, "cannot open " + args[1]);
     return ToolFailure;
@@ -263,6 +276,21 @@ int RunCheck(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
   std::fclose(stream);
   std::fputs(report.text.c_str(), out);
   return report.valid ? ToolSuccess : ToolFailure;
+}
+
+// An editor that saves "Unicode" puts a byte-order mark in front of the
+// first line; the sensor reads it as part of that line, so its key is lost.
+std::string ByteOrderMarkFault(std::string_view first_line, const std::string& prefix) {
+  const char* kind = nullptr;
+  if (first_line.starts_with("\xEF\xBB\xBF")) {
+    kind = "a UTF-8";
+  } else if (first_line.starts_with("\xFF\xFE") || first_line.starts_with("\xFE\xFF")) {
+    kind = "a UTF-16";
+  }
+  if (kind == nullptr) return "";
+  return prefix + "line 1 begins with " + kind +
+         " byte-order mark, which the sensor reads as part of the line: save the profile as "
+         "plain text without it\n";
 }
 
 std::string Characters(std::size_t count) {
@@ -294,6 +322,7 @@ ProfileCheckReport CheckProfile(std::FILE* stream, std::string_view name,
   std::size_t number = 0;
   while (ReadLinePiece(stream, SingleSystemProfileLineRoom, line)) {
     ++number;
+    if (number == 1) report += ByteOrderMarkFault(line, prefix);
     const ProfileField* field = FindProfileKey(line);
     if (field == nullptr) continue;
     seen[static_cast<std::size_t>(field - ProfileFields.data())] = true;

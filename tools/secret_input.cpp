@@ -1,6 +1,7 @@
 #include "tools/secret_input.h"
 
 #if defined(_WIN32)
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 #else
@@ -56,10 +57,21 @@ class EchoOff {
 #endif
 };
 
+// A password from a pipe or a file is read as its bytes: Windows text mode
+// would end it at a Ctrl-Z and hand out what stands before as the password.
+void ReadInBytes(std::FILE* in) {
+#if defined(_WIN32)
+  if (!_isatty(_fileno(in))) _setmode(_fileno(in), _O_BINARY);
+#else
+  (void)in;
+#endif
+}
+
 }  // namespace
 
 SecretLine ReadSecretLine(std::FILE* in, std::size_t room, std::string& line) {
   line.clear();
+  ReadInBytes(in);
   EchoOff echo_off(in);
   if (echo_off.terminal()) {
     std::fputs("Password: ", stderr);

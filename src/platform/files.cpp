@@ -1,11 +1,114 @@
 #include "platform/files.h"
 
+#include <cerrno>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
-#include <vector>
+
+#if defined(_WIN32)
+#include <io.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace quillmark {
+
+namespace {
+
+bool OutputMissing = false;
+
+// Whether the stream has no byte left; one that is left is put back.
+bool AtEnd(std::FILE* stream) {
+  const int next = std::fgetc(stream);
+  if (next == EOF) return true;
+  std::ungetc(next, stream);
+  return false;
+}
+
+bool ModeWrites(const char* mode) { return mode[0] == 'w' || mode[0] == 'a'; }
+
+// Reading is in bytes on both builds: Windows text mode would drop every CR
+// before an LF and stop at any Ctrl-Z, POSIX does neither.
+std::string ModeOfPlatform(const char* mode) {
+  std::string text(mode);
+  if (!ModeWrites(mode) && text.find('b') == std::string::npos) text += 'b';
+  return text;
+}
+
+#if defined(_WIN32)
+
+constexpr DWORD NotAFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE;
+
+bool PresentAsFile(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & NotAFile) == 0;
+}
+
+// A device name ("NUL", "COM1") or a pipe opens like a file: only a handle on
+// a disk file is kept.
+bool OpenedOnDisk(std::FILE* file) {
+  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+  return handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_DISK;
+}
+
+std::FILE* OpenRegularFile(const std::string& path, const char* mode) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    if (!ModeWrites(mode)) return nullptr;
+  } else if ((attributes & NotAFile) != 0) {
+    return nullptr;
+  }
+  std::FILE* file = std::fopen(path.c_str(), ModeOfPlatform(mode).c_str());
+  if (file != nullptr && !OpenedOnDisk(file)) {
+    std::fclose(file);
+    return nullptr;
+  }
+  return file;
+}
+
+#else
+
+bool PresentAsFile(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+int OpenFlags(const char* mode) {
+  const bool both = std::string_view(mode).find('+') != std::string_view::npos;
+  switch (mode[0]) {
+    case 'w':
+      return (both ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+    case 'a':
+      return (both ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+    default:
+      return both ? O_RDWR : O_RDONLY;
+  }
+}
+
+// Opened without waiting (a FIFO would hold the run until a writer comes),
+// then looked at: anything but a regular file is closed again untouched.
+std::FILE* OpenRegularFile(const std::string& path, const char* mode) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) return nullptr;
+  const int descriptor = open(path.c_str(), OpenFlags(mode) | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (descriptor < 0) return nullptr;
+  if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    close(descriptor);
+    return nullptr;
+  }
+  const int flags = fcntl(descriptor, F_GETFL);
+  if (flags >= 0) fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
+  std::FILE* file = fdopen(descriptor, ModeOfPlatform(mode).c_str());
+  if (file == nullptr) close(descriptor);
+  return file;
+}
+
+#endif
+
+}  // namespace
 
 std::string NativePath(std::string_view windows_path) {
 #if defined(_WIN32)
@@ -23,10 +126,15 @@ std::string NativePath(std::string_view windows_path) {
 #endif
 }
 
+std::size_t LastPathSeparator(std::string_view path) { return path.find_last_of("\\/"); }
+
+std::FILE* OpenNativeFile(const std::string& native_path, const char* mode) {
+  if (native_path.empty()) return nullptr;
+  return OpenRegularFile(native_path, mode);
+}
+
 std::FILE* OpenFile(std::string_view windows_path, const char* mode) {
-  const std::string path = NativePath(windows_path);
-  if (path.empty()) return nullptr;
-  return std::fopen(path.c_str(), mode);
+  return OpenNativeFile(NativePath(windows_path), mode);
 }
 
 bool FileExists(std::string_view windows_path) {
@@ -36,25 +144,65 @@ bool FileExists(std::string_view windows_path) {
   return true;
 }
 
+bool FilePresent(std::string_view windows_path) {
+  const std::string path = NativePath(windows_path);
+  return !path.empty() && PresentAsFile(path);
+}
+
+bool RemoveFile(std::string_view windows_path) {
+  if (!FilePresent(windows_path)) return true;
+  std::remove(NativePath(windows_path).c_str());
+  return !FilePresent(windows_path);
+}
+
 bool SameFile(std::string_view a, std::string_view b) {
   std::error_code error;
   return std::filesystem::equivalent(NativePath(a), NativePath(b), error);
 }
 
-bool RemoveFile(std::string_view windows_path) {
-  const std::string path = NativePath(windows_path);
-  std::remove(path.c_str());
-  return !FileExists(windows_path);
-}
-
 bool ReadLinePiece(std::FILE* stream, std::size_t room, std::string& piece) {
-  std::vector<char> buffer(room + 1, '\0');
-  if (std::fgets(buffer.data(), static_cast<int>(room + 1), stream) == nullptr) return false;
-  piece.assign(buffer.data());
-  if (!piece.empty() && piece.back() == '\n') piece.pop_back();
-  if (!piece.empty() && piece.back() == '\r') piece.pop_back();
+  piece.clear();
+  bool any = false;
+  while (piece.size() < room) {
+    const int c = std::fgetc(stream);
+    if (c == EOF || (c == EndOfTextMark && AtEnd(stream))) return any;
+    any = true;
+    if (c == '\n') return true;
+    if (c == '\r') {
+      const int next = std::fgetc(stream);
+      if (next == '\n' || next == EOF) return true;
+      if (next == EndOfTextMark && AtEnd(stream)) return true;
+      // Not a line end: the next byte is read again as a character of its
+      // own (a Ctrl-Z from its place, as the byte after it is held back).
+      if (next != EndOfTextMark || std::fseek(stream, -1, SEEK_CUR) != 0) {
+        std::ungetc(next, stream);
+      }
+    }
+    piece += static_cast<char>(c);
+  }
   return true;
 }
+
+void HoldMissingStandardStreams() {
+#if defined(_WIN32)
+  // A handle is never handed to a later file in its place: only look.
+  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  OutputMissing = output == nullptr || output == INVALID_HANDLE_VALUE;
+#else
+  for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+    if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
+    if (descriptor == 1) OutputMissing = true;
+    const int null_device = open("/dev/null", O_RDWR);
+    if (null_device < 0) continue;
+    if (null_device != descriptor) {
+      dup2(null_device, descriptor);
+      close(null_device);
+    }
+  }
+#endif
+}
+
+bool StandardOutputMissing() { return OutputMissing; }
 
 std::string TimeOfDay() {
   const std::time_t now = std::time(nullptr);

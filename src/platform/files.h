@@ -5,6 +5,14 @@
 // path is used as it stands; on POSIX every backslash becomes a slash and a
 // leading drive letter with its colon is dropped, so "C:\PRTG_Path.Txt" is
 // "/PRTG_Path.Txt".
+//
+// What the rest of the sensor may rely on, the same on both builds:
+// - only a regular file counts as a file: a folder, a device or a pipe is
+//   never opened, counted or deleted, and looking at one never blocks;
+// - a path splits at "\" and at "/", as Windows splits it;
+// - files are read as the bytes they hold: a line ends with LF and at most
+//   one CR before it, and a Ctrl-Z as the last byte is no part of the text
+//   (see ReadLinePiece).
 #pragma once
 
 #include <cstdio>
@@ -16,25 +24,61 @@ namespace quillmark {
 // The file-system path that a Windows path text names on this platform.
 std::string NativePath(std::string_view windows_path);
 
-// fopen on the mapped path; mode as for fopen ("r" is text mode).
+// The position of the last folder separator ("\" or "/") in `path`, or npos
+// when it has none.
+std::size_t LastPathSeparator(std::string_view path);
+
+// Opens the regular file at the mapped path, as fopen with `mode` would
+// ("r", "rb", "wb", "a"); null when it cannot be opened or is no regular
+// file. Reading is always in bytes, so both builds see the same ones;
+// writing in "a" or "w" is text, so "\n" becomes the platform's line end.
 std::FILE* OpenFile(std::string_view windows_path, const char* mode);
 
-// A file "exists" for the sensor when it can be opened for reading as text.
+// OpenFile for a path of this platform as it stands (a tool's argument).
+std::FILE* OpenNativeFile(const std::string& native_path, const char* mode);
+
+// A file "exists" for a search when it is a regular file that can be opened
+// for reading.
 bool FileExists(std::string_view windows_path);
+
+// A regular file lies at the path, whether or not it can be read (a marker
+// counts by being there).
+bool FilePresent(std::string_view windows_path);
+
+// Removes the regular file at the path; a missing file is no error, and
+// anything else (a folder, a device) is left alone. Returns whether no
+// regular file is left there.
+bool RemoveFile(std::string_view windows_path);
 
 // Whether two Windows path texts name the same file (Windows ignores letter
 // case in names, so there "SapRfc.INI" is "SapRfc.ini"). False when either
 // does not exist.
 bool SameFile(std::string_view a, std::string_view b);
 
-// Removes the file; a missing file is no error. Returns whether it is gone.
-bool RemoveFile(std::string_view windows_path);
+// Editors of the DOS age ended a file with a Ctrl-Z: as the last byte it is
+// no part of the text. Anywhere else it is a character like any other, so a
+// file that grows at its end (the library's trace file) reads the same from
+// its start and from any line start near its end.
+constexpr int EndOfTextMark = 0x1A;
 
-// Reads one piece of a text line: at most `room` characters, as fgets with a
-// buffer of room + 1 reads them, so the rest of a longer line comes as the
-// next piece. The line end (LF, CR LF, or a CR before the end of the file) is
-// not part of the piece. Returns false at the end of the file.
+// Reads one piece of a text line: at most `room` characters, so the rest of
+// a longer line comes as the next piece (after a line of exactly `room`
+// characters, its line end gives an empty piece). A line ends with LF, with
+// at most one CR before it; a CR right before the end of the text ends the
+// line too. The line end is not part of the piece and does not count towards
+// `room`; any other CR is a character of the line. The end of the text is the
+// end of the file, before a Ctrl-Z that is its last byte. Returns false at the
+// end of the text.
 bool ReadLinePiece(std::FILE* stream, std::size_t room, std::string& piece);
+
+// Called once, first thing: a standard stream that the process was started
+// without is taken by the null device, so that no file or connection opened
+// later takes its place and receives what is printed.
+void HoldMissingStandardStreams();
+
+// Whether the process was started without a standard output: nothing it
+// prints reaches anyone.
+bool StandardOutputMissing();
 
 // The local time of day, "HH:MM:SS".
 std::string TimeOfDay();

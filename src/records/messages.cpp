@@ -21,6 +21,13 @@ std::string MissingProfileText(std::string_view profile) {
   return Joined("Error 1002: Profile ", profile, " is missing...");
 }
 
+// "@" asks the sensor to read the profile beside a frontend only; the
+// profile may well be there, what is missing is the frontend's marker.
+std::string NoFrontendText(std::string_view profile) {
+  return Joined("Error 1002: No frontend marks the folder of Profile ", profile,
+                ", where \"@\" asks to look...");
+}
+
 std::string InvalidPathUsageText() { return "Sorry, invalid Path-Usage..."; }
 
 std::string InvalidParameterText(std::string_view profile_name) {

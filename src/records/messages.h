@@ -11,6 +11,7 @@ namespace quillmark {
 // Start-up and the profile.
 std::string MissingProfileNameText();                             // 1001
 std::string MissingProfileText(std::string_view profile);         // 1002
+std::string NoFrontendText(std::string_view profile);             // 1002, with "@"
 std::string InvalidPathUsageText();                               // the sensor directory
 std::string InvalidParameterText(std::string_view profile_name);  // 1003
 std::string InvalidPasswordText(std::string_view profile_name);   // 1004

@@ -40,6 +40,18 @@ void Terminate(char (&text)[N]) {
   text[N - 1] = '\0';
 }
 
+void CloseHandlerReport() {
+  if (ErrorHandler.Closed) return;
+  ErrorHandler.Closed = true;
+  std::fputs(ProgramAbortedLine, stdout);
+  std::fputs(OutputFileErrorLine, stdout);
+  std::fflush(stdout);
+  if (std::FILE* trace = OpenTraceStream()) {
+    std::fputs("* Pgrm aborted...\n", trace);
+    std::fflush(trace);
+  }
+}
+
 }  // namespace
 
 void PrintLabelLine(const char* label, int indent, int width, const char* value) {
@@ -49,7 +61,12 @@ void PrintLabelLine(const char* label, int indent, int width, const char* value)
 }
 
 void HandleRfcError(const char* operation) {
-  if (ErrorHandler.Running) EndProcess(ExitLibraryError);
+  // Called again by the library while the handler reads the last error or
+  // closes: the report ends here, with its closing lines, and so does the run.
+  if (ErrorHandler.Running) {
+    CloseHandlerReport();
+    EndProcess(ExitLibraryError);
+  }
   ErrorHandler.Running = true;
 
   std::fputs("RFC error\n", stdout);
@@ -71,12 +88,7 @@ void HandleRfcError(const char* operation) {
   std::fflush(stdout);
 
   RfcClose(RFC_HANDLE_NULL);
-  std::fputs(ProgramAbortedLine, stdout);
-  std::fputs(OutputFileErrorLine, stdout);
-  if (std::FILE* trace = OpenTraceStream()) {
-    std::fputs("* Pgrm aborted...\n", trace);
-    std::fflush(trace);
-  }
+  CloseHandlerReport();
   EndProcess(ExitLibraryError);
 }
 

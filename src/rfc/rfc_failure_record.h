@@ -13,6 +13,8 @@ struct RfcErrorHandlerRecord {
   // A second error met while the handler itself calls the library (reading
   // the last error, closing) would otherwise call the handler without end.
   bool Running = false;
+  // The report's closing lines are printed once, by whichever call ends it.
+  bool Closed = false;
 };
 
 // The trace lines of ",SYSLOG": the stream is opened on the first line of a

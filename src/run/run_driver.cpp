@@ -111,6 +111,7 @@ void RunSingleSystem() {
 }
 
 void RunSensor(int argc, const char* const* argv) {
+  HoldMissingStandardStreams();
   BuildBannerLine();
   if (argc < 2) {
     WriteErrorDocument(MissingProfileNameText());

@@ -25,7 +25,7 @@ struct RunParameterRecord {
   std::string ItemName;
   std::string OutputMode = "EXEXML";
   OutputForm Form = OutputForm::Xml;  // what OutputMode writes, decided with it
-  std::string ProfileDirectory;       // empty or ending with a backslash
+  std::string ProfileDirectory;       // empty or ending with a separator ("\\" or "/")
   std::string ProfilePath;
   bool MultiSystemRun = false;
   bool VerboseMode = false;

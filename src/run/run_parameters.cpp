@@ -1,5 +1,7 @@
 #include "run/run_parameters.h"
 
+#include <algorithm>
+
 #include "config/sensor_directory.h"
 #include "platform/files.h"
 #include "records/messages.h"
@@ -14,7 +16,9 @@ bool FrontendInstalled(std::string_view directory, std::string_view frontend) {
   std::string marker(directory);
   marker += frontend;
   marker += ".exe";
-  return FileExists(marker);
+  // The marker counts by lying there: the frontend's own program need not
+  // be readable to the account the sensor runs under.
+  return FilePresent(marker);
 }
 
 std::string InstalledFrontend(std::string_view directory) {
@@ -49,6 +53,7 @@ void TakeItem() {
   }
   Params.ItemName = item;
   Params.ProfileName = "Tessarin.Prf";
+  Params.ProfileDirectory.clear();
 }
 
 void AddDefaultExtension() {
@@ -56,8 +61,10 @@ void AddDefaultExtension() {
   if (name.size() < 4 || name[name.size() - 4] != '.') Params.ProfileName += ".P00";
 }
 
+// Windows separates folders with "/" as well as "\\": a name split at one
+// only would carry folders into the searches that add their own.
 void SplitProfileDirectory() {
-  const std::size_t slash = Params.ProfileName.rfind('\\');
+  const std::size_t slash = LastPathSeparator(Params.ProfileName);
   if (slash == std::string::npos || slash == 0) {
     Params.ProfileDirectory.clear();
     return;
@@ -78,7 +85,11 @@ void OpenProfileBesideFrontend() {
 
 void ParseRunParameters(int argc, const char* const* argv) {
   Params.ProgramPath = argc > 0 && argv[0] != nullptr ? argv[0] : "";
-  Params.ProfileName = std::string(argc > 1 ? argv[1] : "").substr(0, ProfileNameRoom);
+  // The directory is kept whole (a frontend may lie deep in folders); the
+  // room of 63 characters is the name's.
+  Params.ProfileName = argc > 1 ? argv[1] : "";
+  SplitProfileDirectory();
+  Params.ProfileName.resize(std::min(Params.ProfileName.size(), ProfileNameRoom));
   Params.FirstParameterWord = argc > 2 ? argv[2] : "";
   Params.ParameterStringAsTyped = JoinParameterWords(argc, argv);
   Params.ParameterString = UpperCase(Params.ParameterStringAsTyped);
@@ -89,7 +100,6 @@ void ParseRunParameters(int argc, const char* const* argv) {
   AddDefaultExtension();
   SetOutputMode("EXEXML");
   Params.VerboseMode = Params.ParameterString.find_first_of("#@$%") != std::string::npos;
-  SplitProfileDirectory();
   if (UpperCase(Params.ProfileName) == "GLOBAL.P00") {
     Params.MultiSystemRun = true;
     Params.ProfileName = "SAP Tessarin.Gbl";
@@ -110,9 +120,9 @@ void ResolveRunParameters(int argc, const char* const* argv) {
     ResolveSensorDirectory();
     return;
   }
-  // "@" turns the directory search off, and no frontend says where the
-  // profile is: nothing can be read.
-  FailRun(MissingProfileText(Params.ProfilePath));
+  // "@" turns the directory search off, and no frontend marks the folder
+  // it leaves: nothing says the profile there is meant to be read.
+  FailRun(NoFrontendText(Params.ProfilePath));
 }
 
 std::string DisplayParameters(std::string_view as_typed) {

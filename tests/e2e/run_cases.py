@@ -9,10 +9,17 @@ merged over the defaults (its "files" merged over the defaults' "files"). A case
   args         command-line arguments after the program
   cwd          working directory, relative to the case folder (default ".")
   files        {path relative to the case folder: content}; content is a text (8-bit, so
-               "\\u00e4" is the byte 0xE4), null (no file: removes a default), or
-               {"profile": [[field, value], ...]} for a system profile in its fixed columns
+               "\\u00e4" is the byte 0xE4), null (no file: removes a default),
+               {"profile": [[field, value], ...]} for a system profile in its fixed columns,
+               or something that is no readable file: {"folder": true} (an empty folder),
+               {"fifo": true} (a named pipe nobody writes to), {"link": TARGET} (a symbolic
+               link, such as to /dev/zero), {"unreadable": true} (a file that is there but that
+               the program cannot open: mode 000, or for root, who reads any such file, a link
+               to a kernel setting that can only be written)
   drive_files  {path below the root of drive C: content}; such a case runs under Wine only
   stdin        text on standard input (default: none)
+  stdout_to    "full" (standard output is /dev/full, where every write fails) or "closed"
+               (the program starts with no standard output); the "stdout" expected is then ""
   env          extra environment variables
   stdout       the expected standard output, written with "\\n" (under Wine "\\r\\n" is expected)
   exit         the expected exit code
@@ -169,12 +176,47 @@ def expand(text, env, sapsim, free):
     return VARIABLE.sub(replace, text)
 
 
+# Kernel settings that can only be written: even root cannot open them for reading, and
+# writing to them by mistake would do no harm beyond clearing counters.
+WRITE_ONLY_SETTINGS = ["/sys/fs/xfs/stats/stats_clear", "/sys/fs/cgroup/blkio/blkio.reset_stats"]
+
+
+def make_unreadable(path):
+    if os.geteuid() != 0:
+        with open(path, "wb"):
+            pass
+        os.chmod(path, 0)
+        return
+    for target in WRITE_ONLY_SETTINGS:
+        try:
+            with open(target, "rb"):
+                pass
+        except PermissionError:
+            os.symlink(target, path)
+            return
+        except OSError:
+            continue
+    raise CaseFailure("no way to make a file that root cannot read on this machine")
+
+
+def write_special(path, content):
+    if content.get("folder"):
+        os.mkdir(path)
+    elif content.get("fifo"):
+        os.mkfifo(path)
+    elif "link" in content:
+        os.symlink(content["link"], path)
+    elif content.get("unreadable"):
+        make_unreadable(path)
+    else:
+        return False
+    return True
+
+
 def write_files(base, files, env, sapsim, free, created):
     for relative, content in files.items():
         if content is None:
             continue
-        if isinstance(content, dict):
-            content = profile_text(content["profile"])
         path = os.path.join(base, *relative.split("/"))
         parent = os.path.dirname(path)
         missing = []
@@ -184,6 +226,11 @@ def write_files(base, files, env, sapsim, free, created):
             probe = os.path.dirname(probe)
         os.makedirs(parent, exist_ok=True)
         created.extend(reversed(missing))
+        if isinstance(content, dict) and write_special(path, content):
+            created.append(path)
+            continue
+        if isinstance(content, dict):
+            content = profile_text(content["profile"])
         with open(path, "wb") as f:
             f.write(expand(content, env, sapsim, free).encode("latin-1"))
         created.append(path)
@@ -191,9 +238,9 @@ def write_files(base, files, env, sapsim, free, created):
 
 def remove_created(created):
     for path in reversed(created):
-        if os.path.isdir(path):
+        if os.path.isdir(path) and not os.path.islink(path):
             shutil.rmtree(path, ignore_errors=True)
-        elif os.path.exists(path):
+        elif os.path.lexists(path):
             os.remove(path)
 
 
@@ -241,17 +288,23 @@ def run_case(env, case):
             run_env[key] = expand(value, env, sapsim, free)
         args = [expand(a, env, sapsim, free) for a in case.get("args", [])]
         stdin = case.get("stdin")
+        stdout_to = case.get("stdout_to")
         started = time.time()
         try:
-            result = subprocess.run(
-                env.command(case.get("program", "quillmark")) + args, cwd=cwd, env=run_env,
-                input=None if stdin is None else expand(stdin, env, sapsim, free).encode("latin-1"),
-                stdin=subprocess.DEVNULL if stdin is None else None,
-                capture_output=True, timeout=case.get("timeout", 60))
+            command = env.command(case.get("program", "quillmark")) + args
+            if stdout_to == "closed":
+                command = ["sh", "-c", 'exec "$@" >&-', "sh"] + command
+            with open("/dev/full", "wb") if stdout_to == "full" else open(os.devnull) as full:
+                result = subprocess.run(
+                    command, cwd=cwd, env=run_env,
+                    input=None if stdin is None else expand(stdin, env, sapsim, free).encode("latin-1"),
+                    stdin=subprocess.DEVNULL if stdin is None else None,
+                    stdout=full if stdout_to == "full" else subprocess.PIPE,
+                    stderr=subprocess.PIPE, timeout=case.get("timeout", 60))
         except subprocess.TimeoutExpired:
             raise CaseFailure("the program did not end in time")
         elapsed = time.time() - started
-        output = result.stdout
+        output = result.stdout or b""
         for mask in case.get("mask", []):
             if mask == "time":
                 output = TIME_PATTERN.sub(b"HH:MM:SS", output)

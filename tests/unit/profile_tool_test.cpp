@@ -83,6 +83,8 @@ TEST(ProfileToolTest, NewRefusesWhatWouldMakeAnInvalidProfile) {
       {{"--client", "01"}, "secret\n", ToolFailure, "--client has fewer than 3 characters"},
       {{"--user", std::string(61, 'u')}, "secret\n", ToolFailure, "--user has more than 60"},
       {{"--mode", "R/3\r"}, "secret\n", ToolFailure, "--mode holds a control character"},
+      {{"--client", "01 "}, "secret\n", ToolFailure, "--client ends with a blank"},
+      {{"--hostname", "sap01 "}, "secret\n", ToolFailure, "--hostname ends with a blank"},
       {{}, "s\n", ToolFailure, "fewer than 2 characters"},
       {{}, "", ToolFailure, "no password on standard input"},
       {{}, std::string(21, 'p') + "\n", ToolFailure, "more than 20 characters"},
@@ -95,6 +97,38 @@ TEST(ProfileToolTest, NewRefusesWhatWouldMakeAnInvalidProfile) {
     const ToolRun run = RunTool(args, c.input);
     EXPECT_EQ(run.code, c.code) << c.message;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+TEST(ProfileToolTest, ScrambleRefusesWhatTheSensorWouldRefuse) {
+  struct Case {
+    std::string input;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"a\n", "fewer than 2 characters"},
+      {"sec\x1aret\r\n", "character 4 of the password cannot be stored"},
+      {"", "no password on standard input"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = RunTool({"scramble"}, c.input);
+    EXPECT_EQ(run.code, ToolFailure) << c.message;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+TEST(ProfileToolTest, APasswordTableWithAZeroByteIsRefused) {
+  std::string table = "1F031F01041F021F031F04011F021F031F1F04021F01031F041F021F01031F04";
+  table.replace(10, 2, "00");
+  setenv("QUILLMARK_PASSWORD_TABLE", table.c_str(), 1);
+  const ToolRun scramble = RunTool({"scramble"}, "secret\n");
+  const ToolRun made = RunTool(NewArguments, "secret\n");
+  unsetenv("QUILLMARK_PASSWORD_TABLE");
+  for (const ToolRun& run : {scramble, made}) {
+    EXPECT_EQ(run.code, ToolFailure);
+    EXPECT_NE(run.err.find("holds a zero byte"), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
   }
 }
@@ -198,11 +232,11 @@ TEST(ProfileToolBinaryTest, ScrambleRoundTripThroughTheBinary) {
   std::string printable;
   for (int c = 0x20; c <= 0x7E; ++c) printable += static_cast<char>(c);
   std::mt19937 random(29082022);
-  std::vector<std::string> passwords = {
-      "a", "ab", " x ", "12345678901234567890", "\"'\\$`!", "P@ss word;#%&*()"};
+  std::vector<std::string> passwords = {"ab", " x ", "12345678901234567890", "\"'\\$`!",
+                                        "P@ss word;#%&*()"};
   while (passwords.size() < 60) {
     std::string password;
-    const std::size_t n = 1 + random() % 20;
+    const std::size_t n = 2 + random() % 19;
     while (password.size() < n) password += printable[random() % printable.size()];
     if (password.find_first_of("`{|}~") == std::string::npos) passwords.push_back(password);
   }

@@ -77,6 +77,13 @@ TEST_F(AppendTraceReasonTest, LastMessageAfterLastErrorHeaderWins) {
       {"arrow line with CR LF", true, "**** ERROR one\r\n1234567======> timeout on read\r\n",
        " - timeout on read"},
       {"arrow line without line end", true, "1234567======> last words", " - last words"},
+      // A final Ctrl-Z is no part of the text; one before a later block is
+      // a character, so the library's later blocks count.
+      {"a final Ctrl-Z", true, "**** ERROR one\nERROR       cause\x1a", " - cause"},
+      {"a block after a Ctrl-Z counts", true,
+       "**** ERROR one\nERROR       first cause\n\x1a\n**** ERROR two\nERROR       later\n",
+       " - later"},
+      {"a CR before CR LF stays", true, "**** ERROR one\nERROR       cause\r\r\n", " - cause\r"},
       {"arrow one place off", true, "**** ERROR one\n123456======> not this\n",
        " - Please Check Trace-File !"},
       {"short error line", true, "**** ERROR one\nERROR x\n", " - Please Check Trace-File !"},

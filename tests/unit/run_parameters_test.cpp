@@ -99,6 +99,11 @@ TEST(RunParametersTest, DirectorySplitAtTheLastBackslash) {
       {"sub\\P01.P00", "sub\\", "P01.P00"},
       {"\\P01", "", "\\P01.P00"},
       {"P01", "", "P01.P00"},
+      {"../../Mon/P01", "../../Mon/", "P01.P00"},
+      {"C:\\PRTG/Sensors\\P01", "C:\\PRTG/Sensors\\", "P01.P00"},
+      {"sub/x\\P01", "sub/x\\", "P01.P00"},
+      {"/P01", "", "/P01.P00"},
+      {"a.b\\c", "a.b\\", "c.P00"},
   };
   for (const Case& c : cases) {
     Parse({c.argument});
@@ -128,6 +133,14 @@ TEST(RunParametersTest, OverlongInputIsCutToItsRoom) {
   EXPECT_EQ(Params.ParameterString.size(), 127u);
   EXPECT_EQ(Params.ParameterString, std::string(100, 'A') + " " + std::string(26, 'B'));
   EXPECT_EQ(Params.ParameterStringAsTyped, std::string(100, 'a') + " " + std::string(26, 'b'));
+  // The room is the name's: a directory in front is kept whole.
+  const std::string deep = std::string(80, 'd') + "\\" + std::string(20, 'e') + "/";
+  Parse({deep + std::string(100, 'p')});
+  EXPECT_EQ(Params.ProfileDirectory, deep);
+  EXPECT_EQ(Params.ProfileName, std::string(63, 'p') + ".P00");
+  Parse({deep + "P01", "item=Table_Spaces"});
+  EXPECT_EQ(Params.ProfileDirectory, "");
+  EXPECT_EQ(Params.ProfileName, "Tessarin.Prf");
 }
 
 TEST(DisplayParametersTest, CutAtMarkers) {

@@ -1,0 +1,123 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "scratch_folder.h"
+
+namespace quillmark {
+namespace {
+
+std::vector<std::string> Pieces(const std::string& content, std::size_t room) {
+  std::FILE* file = std::tmpfile();
+  std::fwrite(content.data(), 1, content.size(), file);
+  std::rewind(file);
+  std::vector<std::string> pieces;
+  std::string piece;
+  while (ReadLinePiece(file, room, piece)) pieces.push_back(piece);
+  // The end of the text stays the end: a further read finds nothing.
+  EXPECT_FALSE(ReadLinePiece(file, room, piece));
+  std::fclose(file);
+  return pieces;
+}
+
+TEST(ReadLinePieceTest, LineEndsAndTheEndOfTheText) {
+  using Lines = std::vector<std::string>;
+  struct Case {
+    const char* name;
+    std::string content;
+    std::size_t room;
+    Lines expected;
+  };
+  const std::vector<Case> cases = {
+      {"LF", "ab\ncd\n", 9, {"ab", "cd"}},
+      {"CR LF", "ab\r\ncd\r\n", 9, {"ab", "cd"}},
+      {"one CR of CR CR LF", "ab\r\r\ncd\n", 9, {"ab\r", "cd"}},
+      {"a CR inside a line", "a\rb\n", 9, {"a\rb"}},
+      {"no final line end", "ab\ncd", 9, {"ab", "cd"}},
+      {"a final CR", "ab\r", 9, {"ab"}},
+      {"empty lines", "\n\r\n\n", 9, {"", "", ""}},
+      {"empty file", "", 9, {}},
+      {"pieces of room", "abcdefg\n", 3, {"abc", "def", "g"}},
+      {"a line of exactly room", "abc\ndef\n", 3, {"abc", "", "def", ""}},
+      {"CR LF does not count towards room", "ab\r\ncd\r\n", 2, {"ab", "", "cd", ""}},
+      {"Ctrl-Z after the last line", "ab\r\ncd\r\n\x1a", 9, {"ab", "cd"}},
+      {"Ctrl-Z after a last line without its end", "ab\ncd\x1a", 9, {"ab", "cd"}},
+      {"a CR before the final Ctrl-Z", "ab\r\x1a", 9, {"ab"}},
+      {"only a Ctrl-Z", "\x1a", 9, {}},
+      {"Ctrl-Z on a line of its own before more", "ab\n\x1a\ncd\n", 9, {"ab", "\x1a", "cd"}},
+      {"Ctrl-Z inside a line",
+       "ab\x1a"
+       "cd\n",
+       9,
+       {"ab\x1a"
+        "cd"}},
+      {"CR then Ctrl-Z inside a line",
+       "ab\r\x1a"
+       "c\n",
+       9,
+       {"ab\r\x1a"
+        "c"}},
+      {"CR then Ctrl-Z at the end of a piece",
+       "ab\r\x1a"
+       "c\n",
+       3,
+       {"ab\r",
+        "\x1a"
+        "c"}},
+      {"two Ctrl-Z at the end", "ab\x1a\x1a", 9, {"ab\x1a"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Pieces(c.content, c.room), c.expected) << c.name;
+}
+
+TEST(PathSeparatorTest, BothSlashesSeparate) {
+  EXPECT_EQ(LastPathSeparator("a\\b/c"), 3u);
+  EXPECT_EQ(LastPathSeparator("a/b\\c"), 3u);
+  EXPECT_EQ(LastPathSeparator("abc"), std::string_view::npos);
+}
+
+using OnlyRegularFilesTest = ScratchFolderTest;
+
+TEST_F(OnlyRegularFilesTest, FoldersDevicesAndPipesAreNoFiles) {
+  WriteFile("plain", "x\n");
+  std::filesystem::create_directory("folder");
+  std::filesystem::create_symlink("/dev/zero", "device");
+  ASSERT_EQ(mkfifo("pipe", 0600), 0);
+  std::filesystem::create_symlink("plain", "link");
+  struct Case {
+    const char* name;
+    bool file;
+  };
+  for (const Case& c : {Case{"plain", true}, Case{"link", true}, Case{"folder", false},
+                        Case{"device", false}, Case{"pipe", false}, Case{"missing", false}}) {
+    EXPECT_EQ(FileExists(c.name), c.file) << c.name;
+    EXPECT_EQ(FilePresent(c.name), c.file) << c.name;
+    std::FILE* read = OpenFile(c.name, "r");
+    EXPECT_EQ(read != nullptr, c.file) << c.name;
+    if (read != nullptr) std::fclose(read);
+  }
+  // Writing is refused as well, so nothing is written into a pipe or device.
+  EXPECT_EQ(OpenFile("pipe", "wb"), nullptr);
+  EXPECT_EQ(OpenFile("folder", "a"), nullptr);
+  std::FILE* created = OpenFile("new", "wb");
+  ASSERT_NE(created, nullptr);
+  std::fclose(created);
+  EXPECT_TRUE(FilePresent("new"));
+}
+
+TEST_F(OnlyRegularFilesTest, OnlyAFileIsRemoved) {
+  WriteFile("plain", "x\n");
+  std::filesystem::create_directory("folder");
+  EXPECT_TRUE(RemoveFile("plain"));
+  EXPECT_FALSE(std::filesystem::exists("plain"));
+  EXPECT_TRUE(RemoveFile("folder"));
+  EXPECT_TRUE(std::filesystem::is_directory("folder"));
+  EXPECT_TRUE(RemoveFile("missing"));
+}
+
+}  // namespace
+}  // namespace quillmark

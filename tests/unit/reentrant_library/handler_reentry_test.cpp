@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "records/run_records.h"
+#include "reentrant_library.h"
+#include "rfc/rfc_failure.h"
+#include "scratch_folder.h"
+
+namespace quillmark {
+namespace {
+
+constexpr const char* ReportHead =
+    "RFC error\n"
+    "operation/code  : RfcReceive\n";
+constexpr const char* ReportBody =
+    "key             : RFC_ERROR_COMMUNICATION\n"
+    "status          : CONNECTION BROKEN\n"
+    "message         : malformed answer from partner\n"
+    "internal status : 7\n"
+    "\n";
+constexpr const char* ClosingLines = "* Programm aborted...\n* Error at EoXput-File...\n";
+
+class HandlerReentryTest : public ScratchFolderTest {
+ protected:
+  // The handler ends the process: it runs in a child whose standard output
+  // goes to a file that the test reads afterwards.
+  static std::string ReportOfHandler(ReentryPoint point) {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+          if (std::freopen("handler.out", "w", stdout) == nullptr) std::_Exit(3);
+          ResetRunRecords();
+          ReenterHandlerFrom(point);
+          HandleRfcError("RfcReceive");
+        },
+        ::testing::ExitedWithCode(1), "");
+    return ReadFile("handler.out");
+  }
+};
+
+TEST_F(HandlerReentryTest, ClosingLinesOnceAndExitCode1WhereverTheLibraryReenters) {
+  struct Case {
+    const char* name;
+    ReentryPoint point;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"no re-entry", ReentryPoint::None, std::string(ReportHead) + ReportBody + ClosingLines},
+      {"from RfcClose", ReentryPoint::Close, std::string(ReportHead) + ReportBody + ClosingLines},
+      {"from RfcLastError", ReentryPoint::LastError, std::string(ReportHead) + ClosingLines},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReportOfHandler(c.point), c.expected) << c.name;
+}
+
+}  // namespace
+}  // namespace quillmark
