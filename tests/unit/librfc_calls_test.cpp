@@ -170,6 +170,7 @@ TEST_F(LibrfcSapsimTest, EmptyTableIsAnAnswerWithoutRows) {
 }
 
 TEST_F(LibrfcSapsimTest, CallFaultsGiveTheirResultAndTraceBlock) {
+  UseShortAnswerTimeout();
   for (const FaultCase& c : FaultCases()) {
     const RFC_HANDLE handle = Logon(c.system);
     ASSERT_NE(handle, RFC_HANDLE_NULL) << c.system;

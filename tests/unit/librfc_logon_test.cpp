@@ -94,6 +94,7 @@ TEST_F(LibrfcSapsimTest, LogonChecksClientUserAndPassword) {
 }
 
 TEST_F(LibrfcSapsimTest, LogonNeverAnsweredEndsAtTheAnswerTimeout) {
+  UseShortAnswerTimeout();
   const auto start = Clock::now();
   EXPECT_EQ(Logon("HANG"), RFC_HANDLE_NULL);
   const auto waited = Clock::now() - start;

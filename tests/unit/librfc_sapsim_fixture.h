@@ -227,9 +227,15 @@ class LibrfcSapsimTest : public ::testing::Test {
     previous_directory_ = fs::current_path();
     directory_ = NewDirectory("librfc-case");
     fs::current_path(directory_);
-    setenv("QUILLMARK_RFC_ANSWER_TIMEOUT_MS", std::to_string(kAnswerTimeoutMs).c_str(), 1);
+    // Answers that are expected get the library's default time: on a loaded
+    // machine a short limit would fail calls that are merely slow.
+    setenv("QUILLMARK_RFC_ANSWER_TIMEOUT_MS", "10000", 1);
     setenv("QUILLMARK_RFC_CONNECT_TIMEOUT_MS", "1000", 1);
     Structures();
+  }
+  // For the tests that wait for an answer that never comes.
+  static void UseShortAnswerTimeout() {
+    setenv("QUILLMARK_RFC_ANSWER_TIMEOUT_MS", std::to_string(kAnswerTimeoutMs).c_str(), 1);
   }
   void TearDown() override {
     RfcClose(RFC_HANDLE_NULL);
