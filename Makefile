@@ -3,7 +3,7 @@
 # make check  - sets up the machine, builds both targets and runs every test.
 # make bench  - measures the sensor against the floor client (bench/), natively
 #               and under Wine, and prints the table (not part of check);
-#               BASELINE=REF measures the sensor of commit REF beside it.
+#               BASELINE="REF ..." measures the sensor of each commit REF beside it.
 
 JOBS ?= $(shell nproc)
 NATIVE := build/native
@@ -45,13 +45,13 @@ demo: setup native
 	  scripts/demo.sh $(NATIVE)/bin; \
 	fi
 
-# make bench BASELINE=REF also builds the sensor of commit REF and measures it
-# beside the current one, in the same run.
+# make bench BASELINE="REF ..." also builds the sensor of each commit REF and
+# measures it beside the current one, in the same run.
 bench: setup native windows
 	@scripts/setup.sh bench
-	$(if $(BASELINE),bench/build_baseline.sh $(BASELINE) build/bench-baseline)
+	@$(foreach ref,$(BASELINE),bench/build_baseline.sh $(ref) build/bench-baseline/$(ref) &&) true
 	python3 bench/run_bench.py --native-bin $(NATIVE)/bin --windows-bin $(WINDOWS)/bin --top 12 \
-	  $(if $(BASELINE),--baseline build/bench-baseline)
+	  $(foreach ref,$(BASELINE),--baseline build/bench-baseline/$(ref))
 
 clean:
 	rm -rf build
