@@ -199,7 +199,8 @@ def top_functions(out_file, count):
     return lines[:count]
 
 
-def wall_medians(commands, work, env, runs, json_file, output="pipe", rounds=5):
+def wall_medians(commands, work, env, runs, json_file, output="pipe", rounds=5,
+                 failing=False):
     """Medians in seconds over `runs` runs of each command. The runs are made
     in rounds, the commands taking turns, so that a busy spell of the shared
     machine falls on all of them alike. The output goes through a pipe, as
@@ -210,7 +211,7 @@ def wall_medians(commands, work, env, runs, json_file, output="pipe", rounds=5):
     for _ in range(rounds):
         subprocess.run(["hyperfine", "--shell=none", "--warmup", "1", "--runs", str(per_round),
                         "--export-json", json_file, "--style", "none", "--output", output]
-                       + [shlex.join(c) for c in commands],
+                       + (["-i"] if failing else []) + [shlex.join(c) for c in commands],
                        cwd=work, env=env, capture_output=True, check=True, timeout=1800)
         with open(json_file) as f:
             for n, result in enumerate(json.load(f)["results"]):
@@ -438,8 +439,10 @@ def bench(args, work):
             for n in range(len(baselines)):
                 row[("wall", n)] = medians[2 + n]
             if prefix:
-                medians = wall_medians(wine, work, environment(prefix), args.runs,
-                                       os.path.join(work, f"hf.wine.{rows}.json"))
+                # A run under Wine varies more (its server, its services):
+                # twice the runs, in twice the rounds.
+                medians = wall_medians(wine, work, environment(prefix), 2 * args.runs,
+                                       os.path.join(work, f"hf.wine.{rows}.json"), rounds=10)
                 row["wine_sensor"], row["wine_floor"] = medians[:2]
                 for n in range(len(baselines)):
                     row[("wine", n)] = medians[2 + n]
@@ -450,6 +453,19 @@ def bench(args, work):
             row["rss_floor"] = peak_rss_kb(floor, work, env)
             table.append(row)
             print(f"measured {rows} rows", file=sys.stderr, flush=True)
+        # Start-up alone: both programs end at once, given no arguments (the
+        # sensor with its usage document); what differs is loading the
+        # library and the sensor's own start.
+        startup = {False: wall_medians(
+            [[os.path.join(args.native_bin, "quillmark")],
+             [os.path.join(args.native_bin, "floor_client")]], work, env, args.runs,
+            os.path.join(work, "hf.startup.json"), failing=True)}
+        if prefix:
+            startup[True] = wall_medians(
+                [["wine", os.path.join(args.windows_bin, "quillmark.exe")],
+                 ["wine", os.path.join(args.windows_bin, "floor_client.exe")]], work,
+                environment(prefix), 2 * args.runs, os.path.join(work, "hf.startup.wine.json"),
+                rounds=10, failing=True)
         trace_results = trace_reason_times(programs, work, baselines, prefix, args.runs)
         multi_results = multi_system_costs(programs, work, prefix, args.runs, min(row_counts))
     finally:
@@ -470,6 +486,11 @@ def bench(args, work):
               f"{ratio(row['wall_sensor'], row['wall_floor'])} | {wine} | "
               f"{row['rss_sensor']:,.0f} | {row['rss_floor']:,.0f} | "
               f"{ratio(row['rss_sensor'], row['rss_floor'])} |")
+    print("\nStart-up alone (no arguments: each program ends at once), median ms:", end="")
+    for wine, (sensor_ms, floor_ms) in startup.items():
+        print(f" {'under Wine' if wine else 'natively'} sensor {sensor_ms * 1000:.1f}, floor "
+              f"{floor_ms * 1000:.1f}, ratio {ratio(sensor_ms, floor_ms)};", end="")
+    print()
     print_trace_table(trace_results, baselines)
     print_multi_system_table(multi_results, min(row_counts))
     if prefix:
