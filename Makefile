@@ -4,6 +4,9 @@
 #               and each fuzz target for a few seconds.
 # make fuzz   - runs each fuzz target for FUZZ_SECONDS (at most FUZZ_PARALLEL
 #               at a time; FUZZ_TARGETS names some): make fuzz FUZZ_SECONDS=600
+# make bench  - measures the sensor against the floor client (bench/), natively
+#               and under Wine, and prints the table (not part of check);
+#               BASELINE="REF ..." measures the sensor of each commit REF beside it.
 
 JOBS ?= $(shell nproc)
 NATIVE := build/native
@@ -14,7 +17,7 @@ FUZZ_SECONDS ?= 180
 FUZZ_PARALLEL ?= 4
 FUZZ_TARGETS ?=
 
-.PHONY: all setup build native asan windows fuzzers check fuzz demo clean
+.PHONY: all setup build native asan windows fuzzers check fuzz demo bench clean
 
 all: build
 
@@ -61,6 +64,14 @@ demo: setup native
 	else \
 	  scripts/demo.sh $(NATIVE)/bin; \
 	fi
+
+# make bench BASELINE="REF ..." also builds the sensor of each commit REF and
+# measures it beside the current one, in the same run.
+bench: setup native windows
+	@scripts/setup.sh bench
+	@$(foreach ref,$(BASELINE),bench/build_baseline.sh $(ref) build/bench-baseline/$(ref) &&) true
+	python3 bench/run_bench.py --native-bin $(NATIVE)/bin --windows-bin $(WINDOWS)/bin --top 12 \
+	  $(foreach ref,$(BASELINE),--baseline build/bench-baseline/$(ref))
 
 clean:
 	rm -rf build

@@ -1,7 +1,6 @@
 #include "librfc/answer.h"
 
 #include <cstdio>
-#include <map>
 
 #include "librfc/connection.h"
 #include "librfc/failure.h"
@@ -75,19 +74,17 @@ bool FillTable(const ListedTable& listed, const wire::Table* received) {
   RfcInternalTable& table = *listed.table;
   const std::size_t row_count = received != nullptr ? received->rows.size() : 0;
   if (row_count > kMaxTableBytes / table.row_length) return false;
-  std::map<std::string, std::size_t> column_of;
-  if (received != nullptr) {
-    for (std::size_t i = 0; i < received->columns.size(); ++i) column_of[received->columns[i]] = i;
-  }
-  table.rows.assign(row_count * table.row_length, 0);
-  for (std::size_t row = 0; row < row_count; ++row) {
-    unsigned char* start = table.rows.data() + row * table.row_length;
-    for (const FieldSpec& field : listed.structure->fields) {
-      const auto column = column_of.find(field.name);
-      const wire::Value* value =
-          column != column_of.end() ? &received->rows[row][column->second] : nullptr;
-      WriteField(start, table.row_length, field, value);
-    }
+  table.rows.clear();
+  if (row_count == 0) return true;
+  std::vector<RowField> plan = PlanRow(*listed.structure, table.row_length, received->columns);
+  // Each row is written into one zeroed row and appended: every row writes
+  // the same fields whole, so the bytes between them stay zero, and the
+  // table is written once instead of zeroed first.
+  std::vector<unsigned char> row(table.row_length, 0);
+  table.rows.reserve(row_count * table.row_length);
+  for (const std::vector<wire::Value>& values : received->rows) {
+    WriteRow(row.data(), row.size(), plan, values);
+    table.rows.insert(table.rows.end(), row.begin(), row.end());
   }
   return true;
 }

@@ -2,7 +2,6 @@
 // one answer frame on the connection.
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>

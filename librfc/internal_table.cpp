@@ -13,10 +13,18 @@ constexpr unsigned kMaxRowLength = 65535;
 // one instead of being followed.
 std::set<ITAB_H> live_tables;
 
+// The table found last: a caller reads its rows one by one (ItFill, then
+// ItGetLine for each row), so most lookups ask for it again. Null when it
+// was deleted.
+ITAB_H last_found = nullptr;
+
 }  // namespace
 
 RfcInternalTable* FindTable(ITAB_H table) {
-  return live_tables.count(table) != 0 ? table : nullptr;
+  if (table != nullptr && table == last_found) return table;
+  if (live_tables.count(table) == 0) return nullptr;
+  last_found = table;
+  return table;
 }
 
 }  // namespace librfc
@@ -47,6 +55,7 @@ void* ItGetLine(ITAB_H table, unsigned int line) {
 int ItDelete(ITAB_H table) {
   if (librfc::FindTable(table) == nullptr) return 1;
   librfc::live_tables.erase(table);
+  if (librfc::last_found == table) librfc::last_found = nullptr;
   delete table;
   return 0;
 }

@@ -52,7 +52,7 @@ void WritePacked(unsigned char* at, const FieldSpec& field, const wire::Value* v
       return;
     }
     if (value->kind == wire::Value::Kind::kInteger &&
-        wire::DecimalToPacked(std::to_string(value->integer), field.decimals, at, field.length)) {
+        wire::IntegerToPacked(value->integer, field.decimals, at, field.length)) {
       return;
     }
   }
@@ -60,10 +60,12 @@ void WritePacked(unsigned char* at, const FieldSpec& field, const wire::Value* v
 }
 
 void WriteCharacters(unsigned char* at, unsigned length, const wire::Value* value) {
-  std::memset(at, ' ', length);
+  std::size_t copied = 0;
   if (value != nullptr && value->kind == wire::Value::Kind::kText) {
-    std::memcpy(at, value->text.data(), std::min<std::size_t>(value->text.size(), length));
+    copied = std::min<std::size_t>(value->text.size(), length);
+    std::memcpy(at, value->text.data(), copied);
   }
+  std::memset(at + copied, ' ', length - copied);
 }
 
 void WriteStructure(unsigned char* area, std::size_t area_length, const FieldSpec& field,
@@ -186,6 +188,76 @@ void WriteField(unsigned char* area, std::size_t area_length, const FieldSpec& f
     WriteInteger<std::int16_t>(at, value);
   } else {
     WritePacked(at, field, value);
+  }
+}
+
+std::vector<RowField> PlanRow(const Structure& structure, std::size_t row_length,
+                              const std::vector<std::string>& columns) {
+  std::vector<RowField> plan;
+  for (const FieldSpec& field : structure.fields) {
+    RowField cell{&field,       RowField::Kind::kOther, kNoColumn,   field.offset,
+                  field.length, field.decimals,         field.length};
+    for (std::size_t column = columns.size(); column-- > 0;) {
+      if (columns[column] == field.name) {
+        cell.column = column;
+        break;
+      }
+    }
+    if (FindStructure(field.type) != nullptr) {
+      cell.kind = RowField::Kind::kOther;
+    } else if (!Fits(field, row_length)) {
+      cell.kind = RowField::Kind::kSkip;
+    } else if (IsCharacterLike(field.type)) {
+      cell.kind = RowField::Kind::kCharacters;
+    } else if (field.type == TYPINT) {
+      cell.kind = RowField::Kind::kInteger4;
+    } else if (field.type == TYPINT2) {
+      cell.kind = RowField::Kind::kInteger2;
+    } else {
+      cell.kind = RowField::Kind::kPacked;
+    }
+    plan.push_back(cell);
+  }
+  return plan;
+}
+
+void WriteRow(unsigned char* row, std::size_t row_length, std::vector<RowField>& plan,
+              const std::vector<wire::Value>& values) {
+  for (RowField& cell : plan) {
+    const wire::Value* value = cell.column != kNoColumn ? &values[cell.column] : nullptr;
+    unsigned char* at = row + cell.offset;
+    switch (cell.kind) {
+      case RowField::Kind::kSkip:
+        break;
+      case RowField::Kind::kCharacters: {
+        // As WriteCharacters, but the blanks that the previous row left
+        // past its text are not written again.
+        std::size_t copied = 0;
+        if (value != nullptr && value->kind == wire::Value::Kind::kText) {
+          copied = std::min<std::size_t>(value->text.size(), cell.length);
+          std::memcpy(at, value->text.data(), copied);
+        }
+        if (copied < cell.unblanked) std::memset(at + copied, ' ', cell.unblanked - copied);
+        cell.unblanked = static_cast<unsigned>(copied);
+        break;
+      }
+      case RowField::Kind::kInteger4:
+        WriteInteger<std::int32_t>(at, value);
+        break;
+      case RowField::Kind::kInteger2:
+        WriteInteger<std::int16_t>(at, value);
+        break;
+      case RowField::Kind::kPacked:
+        if (value != nullptr && value->kind == wire::Value::Kind::kDecimal &&
+            wire::DecimalToPacked(value->text, cell.decimals, at, cell.length)) {
+          break;
+        }
+        WritePacked(at, *cell.field, value);
+        break;
+      case RowField::Kind::kOther:
+        WriteField(row, row_length, *cell.field, value);
+        break;
+    }
   }
 }
 

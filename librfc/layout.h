@@ -44,6 +44,35 @@ wire::Value ReadField(const unsigned char* area, std::size_t area_length, const 
 void WriteField(unsigned char* area, std::size_t area_length, const FieldSpec& field,
                 const wire::Value* value);
 
+// How each field of a table row is written, decided once for all rows of a
+// table: which column of the answer holds it, and what kind of field it is
+// (a field that does not lie wholly within the row is left as it is).
+struct RowField {
+  enum class Kind { kSkip, kCharacters, kInteger4, kInteger2, kPacked, kOther };
+  const FieldSpec* field = nullptr;
+  Kind kind = Kind::kSkip;
+  std::size_t column = 0;  // kNoColumn: the answer has no such column
+  unsigned offset = 0;     // the field's, copied to keep the row loop short
+  unsigned length = 0;
+  unsigned decimals = 0;
+  // Characters: the bytes of the field in the row that WriteRow left that
+  // may not be blanks; the next row blanks only those past its own text.
+  unsigned unblanked = 0;
+};
+inline constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
+
+// The plan for rows of row_length bytes of a structure, from the answer's
+// column names: a field takes the last column of its name.
+std::vector<RowField> PlanRow(const Structure& structure, std::size_t row_length,
+                              const std::vector<std::string>& columns);
+
+// Writes one row as WriteField writes each of its fields from its column's
+// value (a field without a column as from a missing value). The rows of a
+// plan are written one after the other into the same bytes: the plan keeps
+// which of them the previous row left blank.
+void WriteRow(unsigned char* row, std::size_t row_length, std::vector<RowField>& plan,
+              const std::vector<wire::Value>& values);
+
 // The column names of a structure's table rows.
 std::vector<std::string> ColumnNames(const Structure& structure);
 

@@ -9,6 +9,10 @@ packages=(
   libgtest-dev nlohmann-json3-dev libxml2-utils
   clang libclang-rt-dev  # the fuzz tree: clang and its libFuzzer runtime
 )
+# `setup.sh bench` adds what `make bench` measures with.
+if [ "${1:-}" = bench ]; then
+  packages+=(valgrind hyperfine time)
+fi
 
 missing=()
 for package in "${packages[@]}"; do

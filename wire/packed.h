@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,10 @@ std::optional<std::string> PackedToDecimal(const unsigned char* bytes, std::size
 // False, and nothing written, when the text is not decimal text or its
 // whole part does not fit.
 bool DecimalToPacked(std::string_view text, unsigned decimals, unsigned char* bytes,
+                     std::size_t length);
+
+// DecimalToPacked for the decimal text of a whole number.
+bool IntegerToPacked(std::int64_t number, unsigned decimals, unsigned char* bytes,
                      std::size_t length);
 
 // Writes packed zero (all digits 0, sign positive).

@@ -1,5 +1,8 @@
 #include "measure/tablespace_query.h"
 
+#include <cstring>
+#include <string_view>
+
 #include "records/run_records.h"
 #include "report/channel_writer.h"
 #include "report/report_buffer.h"
@@ -58,7 +61,12 @@ bool SelectItemCount(std::string_view item, const TablespaceCounts& counts, std:
 }
 
 bool IsOnlineState(const unsigned char* status) {
-  return FieldText(status, TablespaceStatusLength).compare(0, 6, "ONLINE") == 0;
+  // The state up to its first zero byte begins with "ONLINE": since the word
+  // holds no zero byte, its first six bytes are the word. Compared in place,
+  // for every row of the answer.
+  constexpr std::string_view Online = "ONLINE";
+  static_assert(Online.size() <= TablespaceStatusLength);
+  return std::memcmp(status, Online.data(), Online.size()) == 0;
 }
 
 void CountTablespace(const unsigned char* row, TablespaceCounts& counts) {

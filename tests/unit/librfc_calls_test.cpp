@@ -130,6 +130,34 @@ TEST_F(LibrfcSapsimTest, TablespaceRowsLandAtTheirOffsets) {
   EXPECT_EQ(ItDelete(rows), 0);
 }
 
+TEST_F(LibrfcSapsimTest, ShorterTextsAfterLongerOnesArePaddedWithBlanks) {
+  // The rows of an answer are written one after another: a shorter name or
+  // state after a longer one must not keep the rest of the longer one.
+  const RFC_HANDLE handle = Logon("SHRINK");
+  ASSERT_NE(handle, RFC_HANDLE_NULL) << Trace();
+  ITAB_H rows = ItCreate("TS", 112, 0, 0);
+  auto none = Parameters({});
+  auto tables = Tables("TS", Structures().table_xpc, rows);
+  ASSERT_EQ(RfcCall(handle, "DB_ORA_CURRENT_SIZES", none.data(), tables.data()), RFC_OK);
+  char* exception = nullptr;
+  ASSERT_EQ(RfcReceive(handle, none.data(), tables.data(), &exception), RFC_OK) << Trace();
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"PSAP_A_NAME_OF_THIRTY_LETTERS", "READ ONLY"},
+      {"AB", "OFF"},
+      {"PSAPMIDDLE", ""},
+      {"X", "ONLINE"}};
+  ASSERT_EQ(ItFill(rows), expected.size());
+  for (unsigned row = 1; row <= expected.size(); ++row) {
+    const auto* at = static_cast<const unsigned char*>(ItGetLine(rows, row));
+    ASSERT_NE(at, nullptr) << row;
+    EXPECT_EQ(Text(at, 30), Padded(expected[row - 1].first, 30)) << row;
+    EXPECT_EQ(Text(at + 30, 2), std::string(2, '\0')) << row;  // alignment gap
+    EXPECT_EQ(Text(at + 52, 9), Padded(expected[row - 1].second, 9)) << row;
+    EXPECT_EQ(Text(at + 92, 14), Padded("AUTOEXTEND", 14)) << row;
+  }
+  EXPECT_EQ(ItDelete(rows), 0);
+}
+
 TEST_F(LibrfcSapsimTest, EmptyTableIsAnAnswerWithoutRows) {
   const RFC_HANDLE handle = Logon("EMPTY");
   ASSERT_NE(handle, RFC_HANDLE_NULL) << Trace();

@@ -68,6 +68,12 @@ inline std::string Scenario() {
     {"name": "BLANK", "logon": {"client": "001", "user": "MONITOR", "password": "pass word"}},
     {"name": "REFUSE", "logon": {"refuse": "System locked by administrator"}},
     {"name": "HANG", "logon": {"hang": true}},
+    {"name": "SHRINK", )" +
+                        kLogon + R"(,
+     "tablespaces": [{"name": "PSAP_A_NAME_OF_THIRTY_LETTERS", "status": "READ ONLY"},
+                     {"name": "AB", "status": "OFF"},
+                     {"name": "PSAPMIDDLE", "status": ""},
+                     {"name": "X", "status": "ONLINE"}]},
     {"name": "EMPTY", )" +
                         kLogon + R"(, "cpu_rows": 0},
     {"name": "SLOW", )" +
@@ -209,7 +215,7 @@ class LibrfcSapsimTest : public ::testing::Test {
     suite_directory_ = NewDirectory("librfc-sapsim");
     WriteFile(suite_directory_ / "scenario.json", Scenario());
     sapsim_ = StartSapsim(suite_directory_ / "scenario.json", suite_directory_ / "requests.log",
-                          7 + FaultCases().size());
+                          8 + FaultCases().size());
   }
   static void TearDownTestSuite() {
     if (sapsim_.pid > 0) StopSapsim(sapsim_.pid, std::chrono::seconds(5));

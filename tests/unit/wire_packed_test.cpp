@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "wire/message.h"
 #include "wire/packed.h"
 
 namespace wire {
@@ -76,6 +82,82 @@ TEST(WirePackedTest, TextThatDoesNotFitWritesNothing) {
         DecimalToPacked(text, text == std::string("1000.0") ? 2 : 0, bytes.data(), bytes.size()))
         << text;
     EXPECT_EQ(bytes, Packed({0xEE, 0xEE, 0xEE})) << text;
+  }
+}
+
+// The conversion as it was written first, with strings: the one that reads
+// the text in place must write the same bytes, and refuse the same texts.
+bool ReferenceDecimalToPacked(std::string_view text, unsigned decimals, unsigned char* bytes,
+                              std::size_t length) {
+  if (length == 0 || length > kMaxPackedBytes || !IsDecimalText(text)) return false;
+  const bool negative = text.front() == '-';
+  if (negative) text.remove_prefix(1);
+  const std::size_t point = text.find('.');
+  std::string digits(text.substr(0, point));
+  std::string fraction(point == std::string_view::npos ? "" : text.substr(point + 1));
+  fraction.resize(decimals, '0');
+  digits += fraction;
+  const std::size_t first = digits.find_first_not_of('0');
+  digits = first == std::string::npos ? "" : digits.substr(first);
+  const std::size_t digit_count = 2 * length - 1;
+  if (digits.size() > digit_count) return false;
+  unsigned char packed[kMaxPackedBytes] = {};
+  const std::size_t start = digit_count - digits.size();
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    const std::size_t position = start + i;
+    const unsigned char digit = static_cast<unsigned char>(digits[i] - '0');
+    packed[position / 2] |= position % 2 == 0 ? digit << 4 : digit;
+  }
+  packed[length - 1] |= negative && !digits.empty() ? 0x0D : 0x0C;
+  std::memcpy(bytes, packed, length);
+  return true;
+}
+
+void ExpectSameAsReference(std::string_view text, unsigned decimals, std::size_t length,
+                           bool from_integer = false, std::int64_t integer = 0) {
+  std::vector<unsigned char> expected(kMaxPackedBytes, 0xEE);
+  std::vector<unsigned char> written(kMaxPackedBytes, 0xEE);
+  const bool expected_ok = ReferenceDecimalToPacked(text, decimals, expected.data(), length);
+  const bool ok = from_integer ? IntegerToPacked(integer, decimals, written.data(), length)
+                               : DecimalToPacked(text, decimals, written.data(), length);
+  ASSERT_EQ(ok, expected_ok) << text << " " << decimals << " " << length;
+  ASSERT_EQ(written, expected) << text << " " << decimals << " " << length;
+}
+
+TEST(WirePackedTest, InPlaceConversionWritesWhatTheStringOneDid) {
+  std::mt19937 random(7);
+  const std::string characters = "0000123456789-.";
+  for (int i = 0; i < 20000; ++i) {
+    std::string text;
+    const int size = static_cast<int>(random() % 40);
+    for (int k = 0; k < size; ++k) text += characters[random() % characters.size()];
+    if (random() % 2 == 0) {  // mostly well-formed texts, so most are converted
+      text = (random() % 3 == 0 ? "-" : "") + std::to_string(random() % 100000000) +
+             (random() % 2 == 0 ? "." + std::to_string(random() % 100000) : "");
+      if (random() % 4 == 0) text.insert(text.front() == '-' ? 1 : 0, random() % 20, '0');
+    }
+    const std::size_t length = random() % (kMaxPackedBytes + 2);
+    const unsigned decimals = random() % 34;
+    ExpectSameAsReference(text, decimals, length);
+  }
+}
+
+TEST(WirePackedTest, WholeNumbersConvertAsTheirDecimalText) {
+  const std::vector<std::int64_t> numbers = {0,
+                                             1,
+                                             -1,
+                                             2048000,
+                                             -512000,
+                                             99999,
+                                             100000,
+                                             std::numeric_limits<std::int64_t>::max(),
+                                             std::numeric_limits<std::int64_t>::min()};
+  for (const std::int64_t number : numbers) {
+    for (std::size_t length = 0; length <= kMaxPackedBytes + 1; ++length) {
+      for (const unsigned decimals : {0u, 1u, 2u, 5u, 12u, 31u}) {
+        ExpectSameAsReference(std::to_string(number), decimals, length, true, number);
+      }
+    }
   }
 }
 
