@@ -3,12 +3,11 @@
 #include "platform/files.h"
 #include "records/text.h"
 #include "tools/profile_tool.h"
+#include "tools/tool_messages.h"
 
 namespace quillmark {
 
 namespace {
-
-constexpr const char* ToolName = "quillmark-profile";
 
 constexpr const char* ListingUsage =
     "Usage: quillmark-profile listing server NAME ENTRY...\n"
@@ -51,24 +50,6 @@ constexpr NamingKind NamingKinds[] = {
     {"host", ",Host", ChannelNamedByHost, "the Hostname of the system's profile"},
     {"sid", ",Sid", ChannelNamedByDestination, "the Destination of the system's profile"},
 };
-
-void Message(std::FILE* err, const std::string& text) {
-  std::fprintf(err, "%s: %s\n", ToolName, text.c_str());
-}
-
-int UsageError(std::FILE* err, const std::string& text, const char* command) {
-  Message(err, text);
-  std::fprintf(err, "Run \"%s %s --help\" for its use.\n", ToolName, command);
-  return ToolUsageError;
-}
-
-bool HasControlCharacter(std::string_view text) {
-  for (const char c : text) {
-    const unsigned char code = static_cast<unsigned char>(c);
-    if (code < 0x20 || code == 0x7F) return true;
-  }
-  return false;
-}
 
 bool IsChannelName(std::string_view item) {
   for (const char* name : ChannelNames) {
@@ -167,15 +148,9 @@ struct Option {
 bool ReadOptions(const std::vector<std::string>& args, std::size_t first,
                  std::vector<Option>& options, std::FILE* err, const char* command) {
   for (std::size_t i = first; i < args.size(); ++i) {
-    std::string name = args[i];
+    std::string name;
     std::string value;
-    bool has_value = false;
-    const std::size_t equals = name.find('=');
-    if (name.rfind("--", 0) == 0 && equals != std::string::npos) {
-      value = name.substr(equals + 1);
-      name.resize(equals);
-      has_value = true;
-    }
+    const bool has_value = SplitOptionValue(args[i], name, value);
     Option* option = nullptr;
     for (Option& candidate : options) {
       if (name == candidate.name) option = &candidate;

@@ -8,12 +8,11 @@
 #include "tools/listing_tool.h"
 #include "tools/password_scrambler.h"
 #include "tools/secret_input.h"
+#include "tools/tool_messages.h"
 
 namespace quillmark {
 
 namespace {
-
-constexpr const char* ToolName = "quillmark-profile";
 
 constexpr const char* MainUsage =
     "Usage: quillmark-profile COMMAND [OPTIONS]\n"
@@ -62,24 +61,6 @@ constexpr const char* CheckUsage =
     "Exit code 0 when the file is valid, 1 when it is not.\n";
 
 // The clear password is never written anywhere, and no message quotes it.
-void Message(std::FILE* err, const std::string& text) {
-  std::fprintf(err, "%s: %s\n", ToolName, text.c_str());
-}
-
-int UsageError(std::FILE* err, const std::string& text, const char* command) {
-  Message(err, text);
-  std::fprintf(err, "Run \"%s%s%s --help\" for its use.\n", ToolName, command[0] ? " " : "",
-               command);
-  return ToolUsageError;
-}
-
-bool IsHelp(const std::vector<std::string>& args) {
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    if (args[i] == "--help" || args[i] == "-h") return true;
-  }
-  return false;
-}
-
 bool LoadTable(std::FILE* err, PasswordTableBytes& table) {
   const PasswordTableSetting setting = ReadPasswordTableSetting();
   if (!setting.valid) {
@@ -167,10 +148,7 @@ int RunScramble(const std::vector<std::string>& args, std::FILE* in, std::FILE* 
 
 // Why a value cannot stand in a profile, or empty when it can.
 std::string ValueFault(const ProfileField& field, const std::string& value) {
-  for (const char c : value) {
-    const unsigned char code = static_cast<unsigned char>(c);
-    if (code < 0x20 || code == 0x7F) return "holds a control character";
-  }
+  if (HasControlCharacter(value)) return "holds a control character";
   if (value.size() > ProfileValueWidth) return "has more than 60 characters";
   // The sensor counts a trailing blank, but editors drop it unseen.
   if (!value.empty() && value.back() == ' ') return "ends with a blank, which editors drop";
@@ -203,15 +181,9 @@ int RunNew(const std::vector<std::string>& args, std::FILE* in, std::FILE* out, 
   }
   std::map<const ProfileField*, std::string> values;
   for (std::size_t i = 1; i < args.size(); ++i) {
-    std::string option = args[i];
+    std::string option;
     std::string value;
-    bool has_value = false;
-    const std::size_t equals = option.find('=');
-    if (option.rfind("--", 0) == 0 && equals != std::string::npos) {
-      value = option.substr(equals + 1);
-      option.resize(equals);
-      has_value = true;
-    }
+    const bool has_value = SplitOptionValue(args[i], option, value);
     if (option == "--password") {
       return UsageError(
           err, "the password is read from standard input, never from the command line", "new");

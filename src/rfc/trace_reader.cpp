@@ -94,12 +94,14 @@ std::string MessageOfWholeFile(std::FILE* text) {
 }  // namespace
 
 std::optional<std::string> ReadTraceMessage(std::string_view windows_path) {
-  File text(OpenFile(windows_path, "r"));
-  if (!text) return std::nullopt;
-  File bytes(OpenFile(windows_path, "rb"));
-  if (!bytes) return MessageOfWholeFile(text.get());
-  const std::optional<std::uint64_t> end = SeekFileEnd(bytes.get());
-  if (!end) return MessageOfWholeFile(text.get());
+  // Files are read as their bytes on every build, so one stream serves both
+  // the search for line starts and the reading of pieces.
+  File file(OpenFile(windows_path, "r"));
+  if (!file) return std::nullopt;
+  std::FILE* const text = file.get();
+  const std::optional<std::uint64_t> end = SeekFileEnd(text);
+  // A failed seek leaves the stream at its start.
+  if (!end) return MessageOfWholeFile(text);
 
   // Search ever longer tails of the file, each from a line start, until one
   // holds a header or a message line: the last of those decides. The whole
@@ -108,17 +110,17 @@ std::optional<std::string> ReadTraceMessage(std::string_view windows_path) {
   while (true) {
     const std::uint64_t from = *end > tail ? *end - tail : 0;
     std::optional<std::uint64_t> start = 0;
-    if (from > 0) start = LineStartFrom(bytes.get(), from, *end);
+    if (from > 0) start = LineStartFrom(text, from, *end);
     if (start) {
-      if (!SeekFile(text.get(), *start)) break;
+      if (!SeekFile(text, *start)) break;
       std::string message;
-      if (TakePiecesToEnd(text.get(), message) || *start == 0) return message;
+      if (TakePiecesToEnd(text, message) || *start == 0) return message;
     }
     if (from == 0) break;
     tail = tail > *end / 2 ? *end : tail * 2;
   }
-  if (!SeekFile(text.get(), 0)) return std::string();
-  return MessageOfWholeFile(text.get());
+  if (!SeekFile(text, 0)) return std::string();
+  return MessageOfWholeFile(text);
 }
 
 }  // namespace quillmark

@@ -8,14 +8,10 @@
 #include "config/system_profile.h"
 #include "measure/tablespace_query.h"
 #include "platform/files.h"
-#include "records/messages.h"
 #include "records/run_records.h"
 #include "records/text.h"
 #include "report/report_buffer.h"
-#include "rfc/cpu_collector.h"
 #include "rfc/rfc_connection.h"
-#include "rfc/rfc_failure.h"
-#include "rfc/system_info.h"
 #include "run/run_driver.h"
 
 namespace quillmark {
@@ -49,16 +45,6 @@ void PrintOpeningPiece() {
   ClearReportBuffer();
 }
 
-// A failed CPU probe or system information ends the whole run: whatever
-// was printed so far is followed by the error document.
-[[noreturn]] void FailSystemStep() {
-  AppendTraceReason();
-  const std::string text(ReportText());
-  FailRun(text);
-}
-
-bool StepFailed() { return CallState == "ERR"; }
-
 // Logs on (also when the profile failed its checks) and runs the three steps.
 void MeasureSystem() {
   InstallErrorHandler();
@@ -70,36 +56,24 @@ void MeasureSystem() {
     return;
   }
 
-  CallState = "ERR";
-  QueryCpuCollector(Connection);
-  if (StepFailed()) FailSystemStep();
-
-  CallState = "ERR";
-  QuerySystemInfo(Connection);
-  if (StepFailed()) FailSystemStep();
-
-  if (DatabaseSystem.compare(0, 3, "ORA") != 0) FailRun(DatabaseMismatchText());
+  // A failed check ends the whole run: whatever was printed so far is
+  // followed by the error document.
+  RunSystemChecks();
 
   CallState = "ERR";
   QueryTablespaceStates(Connection);
 }
 
-void CloseConnection() {
-  if (Connection == RFC_HANDLE_NULL) return;
-  RfcClose(Connection);
-  Connection = RFC_HANDLE_NULL;
-}
-
-// One listed system: returns false when its profile cannot be opened, which
-// skips it without a word.
-bool RunSystemTurn(const std::string& entry) {
+// One listed system; one whose profile cannot be opened is skipped without a
+// word.
+void RunSystemTurn(const std::string& entry) {
   Params.ProfileName = entry;
   Params.ProfilePath = Params.ProfileDirectory + entry;
   // A name longer than the run holds cannot be its profile; cutting it could
   // name another system's file.
-  if (entry.size() > ListingEntryRoom) return false;
+  if (entry.size() > ListingEntryRoom) return;
   std::FILE* profile = OpenFile(Params.ProfilePath, "r");
-  if (profile == nullptr) return false;
+  if (profile == nullptr) return;
 
   SystemFailed = false;
   SystemProfile.Password.clear();
@@ -127,7 +101,6 @@ bool RunSystemTurn(const std::string& entry) {
   }
   // A failed step's error text is not shown.
   ClearReportBuffer();
-  return true;
 }
 
 void PrintSummary() {

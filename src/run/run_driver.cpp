@@ -30,9 +30,9 @@ void PrintProgressLines() {
                    DisplayParameters(Params.ParameterStringAsTyped) + " State=Executing");
 }
 
-// A failed RFC step: its error text stands in the buffer; the trace file's
-// reason is added and the whole text becomes the error document.
-[[noreturn]] void FailStep() {
+}  // namespace
+
+void FailStep() {
   AppendTraceReason();
   const std::string text(ReportText());
   FailRun(text);
@@ -40,7 +40,23 @@ void PrintProgressLines() {
 
 bool StepFailed() { return CallState == "ERR"; }
 
-}  // namespace
+void CloseConnection() {
+  if (Connection == RFC_HANDLE_NULL) return;
+  RfcClose(Connection);
+  Connection = RFC_HANDLE_NULL;
+}
+
+void RunSystemChecks() {
+  CallState = "ERR";
+  QueryCpuCollector(Connection);
+  if (StepFailed()) FailStep();
+
+  CallState = "ERR";
+  QuerySystemInfo(Connection);
+  if (StepFailed()) FailStep();
+
+  if (DatabaseSystem.compare(0, 3, "ORA") != 0) FailRun(DatabaseMismatchText());
+}
 
 void PrintConsoleLine(const std::string& line) {
   std::fputs(line.c_str(), stdout);
@@ -62,10 +78,7 @@ void BuildBannerLine() {
 void FailRun(std::string_view text) {
   WriteErrorDocument(text);
   PrintReportBuffer();
-  if (Connection != RFC_HANDLE_NULL) {
-    RfcClose(Connection);
-    Connection = RFC_HANDLE_NULL;
-  }
+  CloseConnection();
   EndProcess(ExitRunFailed);
 }
 
@@ -84,22 +97,11 @@ void RunSingleSystem() {
     FailRun(RfcOpenFailedText(SystemProfile.Destination));
   }
 
-  CallState = "ERR";
-  QueryCpuCollector(Connection);
-  if (StepFailed()) FailStep();
-
-  CallState = "ERR";
-  QuerySystemInfo(Connection);
-  if (StepFailed()) FailStep();
-
-  if (DatabaseSystem.compare(0, 3, "ORA") != 0) FailRun(DatabaseMismatchText());
+  RunSystemChecks();
 
   CallState = "ERR";
   QueryTablespaceStates(Connection);
-
-  RfcClose(Connection);
-  Connection = RFC_HANDLE_NULL;
-
+  CloseConnection();
   if (StepFailed()) FailStep();
 
   PrintReportBuffer();

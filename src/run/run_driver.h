@@ -19,6 +19,22 @@ void PrintConsoleLine(const std::string& line);
 // Installs HandleRfcError as the library's error handler.
 void InstallErrorHandler();
 
+// A failed RFC step: its error text stands in the report buffer; the trace
+// file's reason is added and the whole text becomes the error document.
+[[noreturn]] void FailStep();
+
+// Whether the step just run left CallState at "ERR".
+bool StepFailed();
+
+// RfcClose on the run's connection, if one is open.
+void CloseConnection();
+
+// The checks before the measurement, on the open connection: the CPU
+// collector must answer, the system information must come, the database must
+// be Oracle. Each failure ends the whole run with its error document, in a
+// multi-system run too.
+void RunSystemChecks();
+
 // The whole single-system run; ends the process.
 [[noreturn]] void RunSingleSystem();
 

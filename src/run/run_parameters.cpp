@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "config/global_listing.h"
 #include "config/sensor_directory.h"
 #include "platform/files.h"
 #include "records/messages.h"
@@ -41,17 +42,15 @@ std::string JoinParameterWords(int argc, const char* const* argv) {
   return words.substr(0, ParameterStringRoom);
 }
 
+// The command line's item and a sensor line's are read alike.
+static_assert(ItemNameRoom == ListingItemRoom);
+
 void TakeItem() {
   const std::size_t at = Params.ParameterString.find("ITEM=");
   if (at == std::string::npos) return;
   Params.MultiSystemRun = true;
-  std::string item;
-  for (std::size_t i = at + 5; i < Params.ParameterStringAsTyped.size(); ++i) {
-    const char c = Params.ParameterStringAsTyped[i];
-    if (c == ' ' || c == ',' || item.size() == ItemNameRoom) break;
-    item += c == ':' ? ' ' : c;
-  }
-  Params.ItemName = item;
+  // The item as typed, as a sensor line's "Item=" gives it.
+  Params.ItemName = ItemNameFrom(std::string_view(Params.ParameterStringAsTyped).substr(at + 5));
   Params.ProfileName = "Tessarin.Prf";
   Params.ProfileDirectory.clear();
 }

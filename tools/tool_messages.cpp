@@ -1,0 +1,43 @@
+#include "tools/tool_messages.h"
+
+#include "tools/profile_tool.h"
+
+namespace quillmark {
+
+void Message(std::FILE* err, const std::string& text) {
+  std::fprintf(err, "%s: %s\n", ToolName, text.c_str());
+}
+
+int UsageError(std::FILE* err, const std::string& text, const char* command) {
+  Message(err, text);
+  std::fprintf(err, "Run \"%s%s%s --help\" for its use.\n", ToolName, command[0] ? " " : "",
+               command);
+  return ToolUsageError;
+}
+
+bool IsHelp(const std::vector<std::string>& args) {
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--help" || args[i] == "-h") return true;
+  }
+  return false;
+}
+
+bool SplitOptionValue(const std::string& argument, std::string& name, std::string& value) {
+  name = argument;
+  value.clear();
+  const std::size_t equals = argument.find('=');
+  if (argument.rfind("--", 0) != 0 || equals == std::string::npos) return false;
+  value = argument.substr(equals + 1);
+  name.resize(equals);
+  return true;
+}
+
+bool HasControlCharacter(std::string_view text) {
+  for (const char c : text) {
+    const unsigned char code = static_cast<unsigned char>(c);
+    if (code < 0x20 || code == 0x7F) return true;
+  }
+  return false;
+}
+
+}  // namespace quillmark

@@ -1,0 +1,31 @@
+// What the profile tool's commands share: their messages on standard error,
+// their option words, and what no line of a file may hold.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillmark {
+
+inline constexpr const char* ToolName = "quillmark-profile";
+
+// "quillmark-profile: " + text, on its own line.
+void Message(std::FILE* err, const std::string& text);
+
+// The message, then where the command's use is described; returns the exit
+// code of wrong use. An empty command points to the tool's own help.
+int UsageError(std::FILE* err, const std::string& text, const char* command);
+
+// Whether an argument after the command asks for its help ("--help", "-h").
+bool IsHelp(const std::vector<std::string>& args);
+
+// Splits "--name=VALUE" into its name and value (true); any other argument
+// is the name alone (false).
+bool SplitOptionValue(const std::string& argument, std::string& name, std::string& value);
+
+// A byte below 0x20 or DEL: no value or entry the sensor reads may hold one.
+bool HasControlCharacter(std::string_view text);
+
+}  // namespace quillmark
