@@ -1,5 +1,5 @@
-#!/usr/bin/env python3
-"""Fails when a source file includes a header of a layer above its own.
+"""Fails when a source file includes a header of a layer above its own, or when
+two folders of the sensor include each other.
 
 The sensor's folders form layers that point one way (docs/architecture.md):
 
@@ -11,14 +11,15 @@ The sensor's folders form layers that point one way (docs/architecture.md):
   1 records/   the run-wide records, the end of a run, the message texts
   0 platform/  files and the clock
 
-A file may include headers of its own layer and of the layers below. A record
-type header (a name ending in "_record.h") holds a type only and belongs to the
-records layer, whatever its folder, so the one place of the instances can name
-every type; it may include only other record headers, the library's interface
-and the standard library. The library's interface "rfc_library.h" stands below
-every layer. The other programs have their own rules: librfc and wire never
-include the sensor, sapsim only wire, and the profile tool only what runs
-without the RFC library (platform, records, config).
+A file may include headers of its own layer and of the layers below, and its
+folder alone decides its layer: the run-wide record types live in records/
+beside their instances, so records/ needs no header of a higher folder. Two
+folders of one layer (config/ and rfc/) may use each other, but not both ways:
+read folder by folder, the includes form no cycle. The library's interface
+"rfc_library.h" stands below every layer. The other programs have their own
+rules: librfc and wire never include the sensor, sapsim only wire, and the
+profile tool only what runs without the RFC library (platform, records,
+config).
 
 Usage: check_layers.py [ROOT]   (prints each violation; exit 1 if any)
 """
@@ -33,14 +34,8 @@ LIBRARY_INTERFACE = "rfc_library.h"
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 
 
-def is_record_header(path):
-    return path.endswith("_record.h")
-
-
 def sensor_layer(path):
     """The layer of a path below src/ ("config/x.h"), or None."""
-    if is_record_header(path):
-        return SENSOR_LAYERS["records"]
     folder = path.split("/", 1)[0]
     return SENSOR_LAYERS.get(folder)
 
@@ -51,10 +46,6 @@ def check_sensor_file(relative, included):
     target = sensor_layer(included)
     if target is None:
         return f"includes {included}, which is no header of the sensor's layers"
-    if is_record_header(relative):
-        if not is_record_header(included):
-            return f"is a record type header but includes {included}"
-        return None
     own = sensor_layer(relative)
     if own is None:
         return "lies in a folder that is no layer of the sensor"
@@ -77,15 +68,21 @@ def check_program_file(program, included):
         if program == "tools" and included.startswith("records/run_records"):
             return f"includes {included}: the profile tool keeps no run-wide records"
         return None
-    if program == "tools" and is_record_header(included) and included.startswith("config/"):
-        return None
     return f"includes {included}, which {program}/ may not use"
+
+
+def folder_cycles(uses):
+    """Pairs of sensor folders that include each other, as texts."""
+    return [f"src/{a}/ and src/{b}/ include each other"
+            for a in sorted(uses) for b in sorted(uses[a])
+            if a < b and a in uses.get(b, ())]
 
 
 def main():
     root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else
                            os.path.join(os.path.dirname(__file__), ".."))
     violations = []
+    folder_uses = {}
     checked = 0
     for top in ("src", "librfc", "wire", "sapsim", "tools"):
         for folder, _, files in os.walk(os.path.join(root, top)):
@@ -102,13 +99,17 @@ def main():
                         if relative.startswith("run/main.cpp") and included.startswith("run/"):
                             continue
                         problem = check_sensor_file(relative, included)
+                        own, target = relative.split("/", 1)[0], included.split("/", 1)[0]
+                        if "/" in included and own != target:
+                            folder_uses.setdefault(own, set()).add(target)
                     else:
                         problem = check_program_file(top, included)
                     if problem:
                         violations.append(f"{top}/{relative} {problem}")
+    violations += folder_cycles(folder_uses)
     for violation in violations:
         print(violation)
-    print(f"{checked} files checked, {len(violations)} upward includes")
+    print(f"{checked} files checked, {len(violations)} layering faults")
     return 1 if violations else 0
 
 

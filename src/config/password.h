@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "config/password_table_record.h"
+#include "records/password_table.h"
 
 namespace quillmark {
 

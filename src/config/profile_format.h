@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "config/system_profile_record.h"
+#include "records/system_profile.h"
 
 namespace quillmark {
 

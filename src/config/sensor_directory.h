@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "run/run_parameter_record.h"
+#include "records/run_parameters.h"
 
 namespace quillmark {
 

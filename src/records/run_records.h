@@ -1,8 +1,8 @@
 // Every run-wide record of the sensor, in one place.
 //
 // One process performs one run. Each record is created at start and lives
-// until the process ends; none is freed. The types live with the subsystem
-// that reads them; only the instances are here, in two groups: those that
+// until the process ends; none is freed. Each type has a header of its own
+// beside this one; the instances are all here, in two groups: those that
 // hold for the whole process, and those that a multi-system run sets anew for
 // each system it measures (a single-system run measures one).
 #pragma once
@@ -10,15 +10,15 @@
 #include <cstdint>
 #include <string>
 
-#include "config/password_table_record.h"
-#include "config/system_profile_record.h"
-#include "report/report_buffer_record.h"
-#include "rfc/rfc_failure_record.h"
-#include "rfc/rfc_logon_record.h"
-#include "rfc/structure_handle_record.h"
+#include "records/multi_system.h"
+#include "records/password_table.h"
+#include "records/report_buffer.h"
+#include "records/rfc_failure.h"
+#include "records/rfc_logon.h"
+#include "records/run_parameters.h"
+#include "records/structure_handles.h"
+#include "records/system_profile.h"
 #include "rfc_library.h"
-#include "run/multi_system_record.h"
-#include "run/run_parameter_record.h"
 
 namespace quillmark {
 

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <string_view>
 
-#include "report/output_form_record.h"
-#include "report/report_buffer_record.h"
+#include "records/output_form.h"
+#include "records/report_buffer.h"
 
 namespace quillmark {
 

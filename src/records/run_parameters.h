@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "report/output_form_record.h"
+#include "records/output_form.h"
 
 namespace quillmark {
 

@@ -2,7 +2,7 @@
 // records/run_records.h; every logon fills it afresh.
 #pragma once
 
-#include "config/system_profile_record.h"
+#include "records/system_profile.h"
 #include "rfc_library.h"
 
 namespace quillmark {
