@@ -9,6 +9,9 @@
 #               BASELINE="REF ..." measures the sensor of each commit REF beside it.
 
 JOBS ?= $(shell nproc)
+# The builds below run make inside make: without this each of them names
+# every directory it enters and leaves.
+MAKEFLAGS += --no-print-directory
 NATIVE := build/native
 ASAN := build/native-asan
 WINDOWS := build/windows
