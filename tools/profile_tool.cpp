@@ -1,12 +1,14 @@
 #include "tools/profile_tool.h"
 
 #include <array>
+#include <cstdlib>
 #include <map>
 
 #include "config/profile_format.h"
 #include "platform/files.h"
 #include "tools/listing_tool.h"
 #include "tools/password_scrambler.h"
+#include "tools/path_tool.h"
 #include "tools/secret_input.h"
 #include "tools/tool_messages.h"
 
@@ -23,7 +25,9 @@ constexpr const char* MainUsage =
     "  scramble     read a password from standard input and print its stored field\n"
     "  new          print a whole profile; the password is read from standard input\n"
     "  listing      print lines of the listing files of a multi-system run\n"
-    "  check FILE   say whether a profile or listing is valid, and what is wrong\n"
+    "  check FILE   say whether a profile, listing or path file is valid, and what is\n"
+    "               wrong\n"
+    "  where NAME   show where the sensor looks for the profile NAME, step by step\n"
     "\n"
     "\"quillmark-profile COMMAND --help\" describes a command.\n"
     "The password table is read from QUILLMARK_PASSWORD_TABLE (64 hex digits) when it is set.\n"
@@ -58,6 +62,9 @@ constexpr const char* CheckUsage =
     "listing for the sensor NAME, its first parameter word; the profile-tool file\n"
     "with the item that ITEM= gives. The check names the error the sensor would give,\n"
     "or lists the entries, the item and the channel naming it found.\n"
+    "The path file (named \"PRTG_Path.Txt\", such as C:\\PRTG_Path.Txt) is read as the\n"
+    "sensor reads it: each line, whether it is a directory line, and the folder it\n"
+    "gives.\n"
     "Exit code 0 when the file is valid, 1 when it is not.\n";
 
 // The clear password is never written anywhere, and no message quotes it.
@@ -95,6 +102,16 @@ bool ReadAndScramble(std::FILE* in, std::FILE* err, const PasswordTableBytes& ta
   if (line == SecretLine::Overlong) {
     Message(err, "the password has more than 20 characters: it cannot be stored");
     return false;
+  }
+  for (std::size_t i = 0; i < password.size(); ++i) {
+    if (static_cast<unsigned char>(password[i]) >= 0x80) {
+      // Its byte would depend on the code page of the console that typed it
+      // and of the system that checks it.
+      Message(err, "character " + std::to_string(i + 1) +
+                       " of the password is no ASCII character (such as an umlaut): the stored "
+                       "field holds ASCII letters, digits and signs only");
+      return false;
+    }
   }
   if (!password.empty() && password.size() < minimum) {
     Message(err, "the password has fewer than " + std::to_string(minimum) +
@@ -146,10 +163,36 @@ int RunScramble(const std::vector<std::string>& args, std::FILE* in, std::FILE* 
   return ToolSuccess;
 }
 
+std::string Quoted(std::string_view text) {
+  std::string quoted = "\"";
+  quoted.append(text);
+  quoted += '"';
+  return quoted;
+}
+
+bool IsSystemNumber(std::string_view value) {
+  return value.size() == 2 && value[0] >= '0' && value[0] <= '9' && value[1] >= '0' &&
+         value[1] <= '9';
+}
+
+const ProfileField& ModeField() { return ProfileFields[6]; }
+const ProfileField& SysnrField() { return ProfileFields[8]; }
+
 // Why a value cannot stand in a profile, or empty when it can.
 std::string ValueFault(const ProfileField& field, const std::string& value) {
   if (HasControlCharacter(value)) return "holds a control character";
   if (value.size() > ProfileValueWidth) return "has more than 60 characters";
+  // The sensor reaches an application server for any mode but the exact
+  // text R/2; a mode written otherwise is a mistake it cannot see.
+  if (&field == &ModeField() && value != "R/3" && value != "R/2") {
+    return Quoted(value) +
+           " is no mode: R/3 (an application server) or R/2 (through the gateway), written so";
+  }
+  // The number picks the port (3300 + number): a word or a third digit would
+  // reach another one.
+  if (&field == &SysnrField() && !IsSystemNumber(value)) {
+    return Quoted(value) + " is no system number: two digits, 00 to 99";
+  }
   // The sensor counts a trailing blank, but editors drop it unseen.
   if (!value.empty() && value.back() == ' ') return "ends with a blank, which editors drop";
   if (value.size() < field.minimum) {
@@ -229,6 +272,17 @@ std::string BaseName(std::string_view path) {
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
+int RunPathFileCheck(const std::string& path, std::FILE* out, std::FILE* err) {
+  std::FILE* stream = OpenNativeFile(path, "r");
+  if (stream == nullptr) {
+    Message(err, "cannot open " + path);
+    return ToolFailure;
+  }
+  const PathFileCheckReport report = CheckPathFile(stream, path);
+  std::fputs(report.text.c_str(), out);
+  return report.valid ? ToolSuccess : ToolFailure;
+}
+
 int RunCheck(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   if (IsHelp(args)) {
     std::fputs(CheckUsage, out);
@@ -236,6 +290,7 @@ int RunCheck(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
   }
   if (IsListingCheck(args)) return RunListingCheck(args, out, err);
   if (args.size() != 2) return UsageError(err, "check needs exactly one profile file", "check");
+  if (IsPathFileName(args[1])) return RunPathFileCheck(args[1], out, err);
   PasswordTableBytes table{};
   if (!LoadTable(err, table)) return ToolFailure;
   // Read as the sensor reads it: a regular file, its bytes as they stand.
@@ -269,6 +324,77 @@ std::string Characters(std::size_t count) {
   return std::to_string(count) + (count == 1 ? " character" : " characters");
 }
 
+// The byte that makes a value other than it looks in an editor, or empty:
+// a CR left by a line end of CR CR LF, a Ctrl-Z of an old editor, another
+// control byte, a trailing blank. Position counted from 1.
+std::string ValueByteFault(std::string_view value) {
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const unsigned char code = static_cast<unsigned char>(value[i]);
+    const std::string at = "character " + std::to_string(i + 1);
+    if (code == '\r') {
+      return at +
+             " is a carriage return (CR): the line ends with CR CR LF, or a CR stands "
+             "alone; the sensor takes it as part of the value";
+    }
+    if (code == EndOfTextMark) {
+      return at +
+             " is a Ctrl-Z (the end-of-file mark of old editors), which the sensor takes "
+             "as part of the value";
+    }
+    // A zero byte is named where the reader meets it.
+    if (code != 0 && (code < 0x20 || code == 0x7F)) {
+      static const char* const digits = "0123456789ABCDEF";
+      return at + " is the control byte 0x" + digits[code >> 4] + digits[code & 0x0F] +
+             ", which the sensor takes as part of the value";
+    }
+  }
+  if (!value.empty() && value.back() == ' ') {
+    return "it ends with a blank, which the sensor keeps as part of the value";
+  }
+  return "";
+}
+
+// A stored field that the table cannot read, although each of its 24
+// characters could have been written by the tool: the header is a number
+// only under the table that wrote it.
+bool WellFormedField(std::string_view field) {
+  if (field.size() != PasswordFieldLength) return false;
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    if (!StorableFieldCharacter(static_cast<unsigned char>(field[i]), i + 1 == field.size())) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string TableInUse() {
+  return std::getenv(PasswordTableVariable) != nullptr
+             ? std::string("the table that ") + PasswordTableVariable + " sets"
+             : std::string("the built-in password table");
+}
+
+// Why the sensor refuses a stored field, with what shows its cause.
+std::string PasswordFault(const std::string& field, PasswordStatus status) {
+  if (status == PasswordStatus::WrongCheckDigit) {
+    return std::string(
+               "the check digit does not match (a changed field, or another password "
+               "table: ") +
+           PasswordTableVariable + ")";
+  }
+  if (field.size() != PasswordFieldLength) {
+    std::string fault = "the stored field has " + Characters(field.size()) + ", 24 needed";
+    const std::string byte = ValueByteFault(field);
+    return byte.empty() ? fault : fault + ": " + byte;
+  }
+  std::string fault =
+      "the stored field's first four characters are no scrambled number with " + TableInUse();
+  if (WellFormedField(field)) {
+    fault += ": the field is well formed, so another password table may have written it (" +
+             std::string(PasswordTableVariable) + " as it was set where the profile was written)";
+  }
+  return fault;
+}
+
 }  // namespace
 
 std::string ProfileText(const std::vector<std::string>& values) {
@@ -289,6 +415,7 @@ ProfileCheckReport CheckProfile(std::FILE* stream, std::string_view name,
   std::array<bool, ProfileFields.size()> seen{};
   ProfileDefect password_defect = ProfileDefect::None;
   bool empty_stored_password = false;
+  bool value_faults = false;  // values the sensor takes other than they were meant
   std::string report;
   std::string line;
   std::size_t number = 0;
@@ -299,19 +426,28 @@ ProfileCheckReport CheckProfile(std::FILE* stream, std::string_view name,
     if (field == nullptr) continue;
     seen[static_cast<std::size_t>(field - ProfileFields.data())] = true;
     std::string value = ProfileValue(line);
+    const std::string at = prefix + field->name + ": line " + std::to_string(number) + ": ";
+    const std::size_t written =
+        line.size() > ProfileValueColumn ? line.size() - ProfileValueColumn : 0;
+    if (written > ProfileValueWidth) {
+      report +=
+          at + "the value has " + std::to_string(written) +
+          " characters; the sensor holds 60 of them (columns 14 to 73) and ignores the rest\n";
+      value_faults = true;
+    }
+    if (field != &PasswordField()) {
+      const std::string byte = ValueByteFault(value);
+      if (!byte.empty()) {
+        report += at + byte + "\n";
+        value_faults = true;
+      }
+    }
     if (field == &PasswordField()) {
       empty_stored_password = false;
       if (!value.empty()) {
         UnscrambledPassword unscrambled = UnscramblePassword(value, table);
-        std::string fault;
-        if (unscrambled.status == PasswordStatus::Malformed) {
-          fault = value.size() != PasswordFieldLength
-                      ? "the stored field has " + Characters(value.size()) + ", 24 needed"
-                      : "the stored field's first four characters are no scrambled number";
-        } else if (unscrambled.status == PasswordStatus::WrongCheckDigit) {
-          fault = "the check digit does not match (a changed field, or another password table)";
-        }
-        if (!fault.empty()) {
+        if (unscrambled.status != PasswordStatus::Valid) {
+          const std::string fault = PasswordFault(value, unscrambled.status);
           report += prefix + "Password: line " + std::to_string(number) + ": " + fault + "\n";
           // The sensor stops reading at the first such line; later lines still
           // show here, so that all faults come out at once.
@@ -351,9 +487,11 @@ ProfileCheckReport CheckProfile(std::FILE* stream, std::string_view name,
   const ProfileDefect defect =
       password_defect != ProfileDefect::None ? password_defect : FirstProfileDefect(profile);
   ProfileCheckReport result;
-  result.valid = defect == ProfileDefect::None;
+  result.valid = defect == ProfileDefect::None && !value_faults;
   if (result.valid) {
     report += prefix + "valid\n";
+  } else if (defect == ProfileDefect::None) {
+    report += prefix + "the sensor reads it, but with the values named above: not valid\n";
   } else {
     report += prefix + "the sensor reports \"" + ProfileDefectText(defect, BaseName(name)) + "\"\n";
   }
@@ -373,6 +511,7 @@ int RunProfileTool(const std::vector<std::string>& args, std::FILE* in, std::FIL
   if (command == "new") return RunNew(args, in, out, err, seed);
   if (command == "check") return RunCheck(args, out, err);
   if (command == "listing") return RunListingCommand(args, out, err);
+  if (command == "where") return RunWhere(args, out, err);
   return UsageError(err, "unknown command " + command, "");
 }
 

@@ -85,6 +85,10 @@ TEST(ProfileToolTest, NewRefusesWhatWouldMakeAnInvalidProfile) {
       {{"--mode", "R/3\r"}, "secret\n", ToolFailure, "--mode holds a control character"},
       {{"--client", "01 "}, "secret\n", ToolFailure, "--client ends with a blank"},
       {{"--hostname", "sap01 "}, "secret\n", ToolFailure, "--hostname ends with a blank"},
+      {{"--mode", "R3"}, "secret\n", ToolFailure, "--mode \"R3\" is no mode: R/3 (an application"},
+      {{"--mode", "r/2"}, "secret\n", ToolFailure, "or R/2 (through the gateway), written so"},
+      {{"--sysnr", "xx"}, "secret\n", ToolFailure, "--sysnr \"xx\" is no system number"},
+      {{"--sysnr", "100"}, "secret\n", ToolFailure, "two digits, 00 to 99"},
       {{}, "s\n", ToolFailure, "fewer than 2 characters"},
       {{}, "", ToolFailure, "no password on standard input"},
       {{}, std::string(21, 'p') + "\n", ToolFailure, "more than 20 characters"},
@@ -109,6 +113,12 @@ TEST(ProfileToolTest, ScrambleRefusesWhatTheSensorWouldRefuse) {
   const std::vector<Case> cases = {
       {"a\n", "fewer than 2 characters"},
       {"sec\x1aret\r\n", "character 4 of the password cannot be stored"},
+      {"s\xC3\xA4"
+       "cret\n",
+       "character 2 of the password is no ASCII character"},
+      {"se\xE4"
+       "cret\n",
+       "character 3 of the password is no ASCII character"},
       {"", "no password on standard input"},
   };
   for (const Case& c : cases) {
@@ -196,12 +206,14 @@ TEST(ProfileToolTest, CheckNamesEachFailingField) {
             "found...\"\n[invalid]");
   EXPECT_EQ(CheckText(Profile("QM", "Password...: zzzzzzzzzzzzzzzzzzzzzzzz\n")),
             "dir/P01.P00: Password: line 5: the stored field's first four characters are no "
-            "scrambled number\n"
+            "scrambled number with the built-in password table: the field is well formed, so "
+            "another password table may have written it (QUILLMARK_PASSWORD_TABLE as it was set "
+            "where the profile was written)\n"
             "dir/P01.P00: the sensor reports \"Error 1004: Invalid Password in Profile P01.P00 "
             "found...\"\n[invalid]");
   EXPECT_EQ(CheckText(Profile("X", "Password...: (0/3`UF5S0/VUIujpoQiieya\n")),
             "dir/P01.P00: Password: line 5: the check digit does not match (a changed field, or "
-            "another password table)\n"
+            "another password table: QUILLMARK_PASSWORD_TABLE)\n"
             "dir/P01.P00: Extcompany: 1 character, at least 2 needed\n"
             "dir/P01.P00: the sensor reports \"Error 1005: Wrong Password in Profile P01.P00 "
             "found...\"\n[invalid]");

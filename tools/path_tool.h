@@ -1,0 +1,32 @@
+// The profile tool's view of where the sensor looks for its profile: the
+// path file read line by line, and the sensor's own directory search shown
+// step by step.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillmark {
+
+// Whether `name` (a path of this platform) names the path file by its name
+// without directory, in any letter case.
+bool IsPathFileName(std::string_view name);
+
+// What a line of the path file is to the sensor: a directory line or not,
+// and the byte that makes it go wrong. `number` counts from 1.
+std::string PathFileLineNote(std::string_view line, std::size_t number);
+
+// The report of `check` on a path file, and whether it names a folder the
+// sensor can use.
+struct PathFileCheckReport {
+  bool valid = false;
+  std::string text;
+};
+PathFileCheckReport CheckPathFile(std::FILE* stream, std::string_view name);
+
+// `where NAME [--working-folder DIR]`; args[0] is "where".
+int RunWhere(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
+
+}  // namespace quillmark
