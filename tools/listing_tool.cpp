@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 #include "records/text.h"
+#include "tools/listing_folder_check.h"
 #include "tools/profile_tool.h"
 #include "tools/tool_messages.h"
 
@@ -213,7 +214,7 @@ std::size_t NameOfEntrySize(int kind, std::size_t size) {
 // What a listing holds beyond its error: entries, item, naming, and what
 // the sensor will do with entries it cannot use.
 void DescribeListing(const GlobalListing& listing, ListingFile file, const std::string& prefix,
-                     std::string& report) {
+                     bool entry_warnings, std::string& report) {
   std::string entries = listing.ServerListing;
   std::vector<std::string> taken;
   while (!entries.empty()) taken.push_back(TakeNextEntry(entries));
@@ -229,7 +230,7 @@ void DescribeListing(const GlobalListing& listing, ListingFile file, const std::
     report += prefix + "sensor parameters: " + Quoted(listing.SensorParameters) + "\n";
   }
 
-  for (std::size_t i = 0; i < taken.size(); ++i) {
+  for (std::size_t i = 0; entry_warnings && i < taken.size(); ++i) {
     const std::string entry = "entry " + std::to_string(i + 1);
     if (taken[i].empty()) {
       report += prefix + "warning: " + entry + " is empty: the sensor skips it\n";
@@ -249,19 +250,14 @@ void DescribeListing(const GlobalListing& listing, ListingFile file, const std::
   }
 }
 
-// Why the sensor found nothing, where the file shows it: server lines of
-// the profile-tool file in other letter case, or the sensors whose lines a
-// global listing does hold. Reads the stream to its end.
+// Why the sensor found no sensor line, where the file shows it: the sensors
+// whose lines a global listing does hold. Reads the stream to its end.
 std::string MissedLines(std::FILE* stream, const std::string& prefix, ListingFile file,
                         ListingError error) {
-  std::size_t other_case = 0;
   std::vector<std::string> sensors;
   std::string line;
   while (ReadLinePiece(stream, ListingLineRoom, line)) {
     const std::string tag = UpperCase(line.substr(0, ListingTagWidth));
-    if (tag == ServerLineTag && line.compare(0, ListingTagWidth, ProfileToolServerLineTag) != 0) {
-      ++other_case;
-    }
     if (tag == SensorLineTag) {
       std::string sensor = line.substr(ListingTagWidth, ListingSensorNameWidth);
       while (!sensor.empty() && sensor.back() == ' ') sensor.pop_back();
@@ -271,12 +267,6 @@ std::string MissedLines(std::FILE* stream, const std::string& prefix, ListingFil
     }
   }
   std::string text;
-  if (file == ListingFile::ProfileTool && error == ListingError::ServerListingMissing &&
-      other_case > 0) {
-    text += prefix + std::to_string(other_case) +
-            (other_case == 1 ? " line begins" : " lines begin") +
-            " \"# GSNG: \" in other letter case: this file counts only \"# Gsng: \" lines\n";
-  }
   if (file == ListingFile::Global && error == ListingError::SensorNotFound) {
     if (sensors.empty()) {
       text += prefix + "the file holds no sensor line (\"# GSNX: \") at all\n";
@@ -364,7 +354,8 @@ bool ListingFileOfName(std::string_view name, ListingFile& file) {
 }
 
 ListingCheckReport CheckListing(std::FILE* stream, std::string_view name, ListingFile file,
-                                std::string_view word, std::FILE* again) {
+                                std::string_view word, std::FILE* again,
+                                const PasswordTableBytes* table) {
   const std::string prefix = std::string(name) + ": ";
   const GlobalListing listing = file == ListingFile::Global
                                     ? ParseGlobalListing(stream, file, UpperCase(word), "")
@@ -381,17 +372,33 @@ ListingCheckReport CheckListing(std::FILE* stream, std::string_view name, Listin
     report += prefix + "the sensor line's text has more than 127 characters: the sensor reads " +
               "only the first 127\n";
   }
-  result.valid = listing.Error == ListingError::None;
-  if (!result.valid) {
-    const std::size_t slash = LastPathSeparator(name);
+  ListingFindings lines;
+  if (again != nullptr) {
+    CheckListingLines(again, file, word, prefix, lines);
+    std::rewind(again);
+  }
+  const std::size_t slash = LastPathSeparator(name);
+  if (listing.Error != ListingError::None) {
     const std::string_view base = slash == std::string_view::npos ? name : name.substr(slash + 1);
+    report += lines.text;
     if (again != nullptr) report += MissedLines(again, prefix, file, listing.Error);
     report +=
         prefix + "the sensor reports \"" + ListingErrorText(listing.Error, base, word) + "\"\n";
     return result;
   }
-  DescribeListing(listing, file, prefix, report);
-  report += prefix + "valid\n";
+  DescribeListing(listing, file, prefix, table == nullptr, report);
+  ListingFindings entries;
+  if (table != nullptr) {
+    // The sensor opens each entry in the listing's own folder.
+    const std::string_view folder =
+        slash == std::string_view::npos ? "" : name.substr(0, slash + 1);
+    CheckListedProfiles(listing, folder, *table, prefix, entries);
+  }
+  report += entries.text + lines.text;
+  result.valid = entries.faults == 0 && lines.faults == 0;
+  report += prefix + (result.valid ? "valid\n"
+                                   : "not valid: the sensor would not measure every listed "
+                                     "system as it is meant\n");
   return result;
 }
 
@@ -462,9 +469,14 @@ int RunListingCheck(const std::vector<std::string>& args, std::FILE* out, std::F
     Message(err, "cannot open " + args[1]);
     return ToolFailure;
   }
+  PasswordTableBytes table{};
+  if (!LoadPasswordTable(err, table)) {
+    std::fclose(stream);
+    return ToolFailure;
+  }
   std::FILE* again = OpenNativeFile(args[1], "r");
-  const ListingCheckReport report =
-      CheckListing(stream, args[1], file, file == ListingFile::Global ? sensor : item, again);
+  const ListingCheckReport report = CheckListing(
+      stream, args[1], file, file == ListingFile::Global ? sensor : item, again, &table);
   if (again != nullptr) std::fclose(again);
   std::fputs(report.text.c_str(), out);
   return report.valid ? ToolSuccess : ToolFailure;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "config/global_listing.h"
+#include "config/password.h"
 
 namespace quillmark {
 
@@ -41,15 +42,19 @@ bool ListingFileOfName(std::string_view name, ListingFile& file);
 // The report of `check` on a listing, and whether the sensor accepts it.
 // `word` is the sensor name as typed for the global listing file, the item
 // for the profile-tool file. `name` is the file name shown. `again`, the
-// same file opened once more, shows why the sensor found no entries or no
-// sensor line; it may be null. `stream` is closed, as the sensor's reader
+// same file opened once more, shows lines that look like the sensor's but
+// are not read as such, and why the sensor found no sensor line; it may be
+// null. `stream` is closed, as the sensor's reader
 // closes it; `again` is left to the caller.
 struct ListingCheckReport {
   bool valid = false;
   std::string text;
 };
+// With `table`, each entry is also looked for beside the listing (in the
+// folder of `name`) and its profile checked with that password table.
 ListingCheckReport CheckListing(std::FILE* stream, std::string_view name, ListingFile file,
-                                std::string_view word, std::FILE* again = nullptr);
+                                std::string_view word, std::FILE* again = nullptr,
+                                const PasswordTableBytes* table = nullptr);
 
 // `listing server|sensor|tool ...`; args[0] is "listing".
 int RunListingCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);

@@ -61,14 +61,19 @@ constexpr const char* CheckUsage =
     "with --sensor or --item) is read as a multi-system run reads it: the global\n"
     "listing for the sensor NAME, its first parameter word; the profile-tool file\n"
     "with the item that ITEM= gives. The check names the error the sensor would give,\n"
-    "or lists the entries, the item and the channel naming it found.\n"
+    "or lists the entries, the item and the channel naming it found, and checks each\n"
+    "entry against the listing's folder: whether a profile of exactly that name lies\n"
+    "there and is valid, the keys the sensor keeps from the profile before, the\n"
+    "channel name it forms, and lines that look like the sensor's but are not read\n"
+    "as such.\n"
     "The path file (named \"PRTG_Path.Txt\", such as C:\\PRTG_Path.Txt) is read as the\n"
     "sensor reads it: each line, whether it is a directory line, and the folder it\n"
     "gives.\n"
     "Exit code 0 when the file is valid, 1 when it is not.\n";
 
-// The clear password is never written anywhere, and no message quotes it.
-bool LoadTable(std::FILE* err, PasswordTableBytes& table) {
+}  // namespace
+
+bool LoadPasswordTable(std::FILE* err, PasswordTableBytes& table) {
   const PasswordTableSetting setting = ReadPasswordTableSetting();
   if (!setting.valid) {
     Message(err, std::string(PasswordTableVariable) +
@@ -89,6 +94,9 @@ bool LoadTable(std::FILE* err, PasswordTableBytes& table) {
   return true;
 }
 
+namespace {
+
+// The clear password is never written anywhere, and no message quotes it.
 // Reads the password and scrambles it; false with a message when it cannot
 // be stored.
 bool ReadAndScramble(std::FILE* in, std::FILE* err, const PasswordTableBytes& table,
@@ -155,7 +163,7 @@ int RunScramble(const std::vector<std::string>& args, std::FILE* in, std::FILE* 
                       "scramble");
   }
   PasswordTableBytes table{};
-  if (!LoadTable(err, table)) return ToolFailure;
+  if (!LoadPasswordTable(err, table)) return ToolFailure;
   std::string field;
   // The sensor's minimum, so that no field is handed out that it refuses.
   if (!ReadAndScramble(in, err, table, seed, PasswordField().minimum, field)) return ToolFailure;
@@ -254,7 +262,7 @@ int RunNew(const std::vector<std::string>& args, std::FILE* in, std::FILE* out, 
     }
   }
   PasswordTableBytes table{};
-  if (!LoadTable(err, table)) return ToolFailure;
+  if (!LoadPasswordTable(err, table)) return ToolFailure;
   std::string field_text;
   if (!ReadAndScramble(in, err, table, seed, PasswordField().minimum, field_text)) {
     return ToolFailure;
@@ -292,7 +300,7 @@ int RunCheck(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
   if (args.size() != 2) return UsageError(err, "check needs exactly one profile file", "check");
   if (IsPathFileName(args[1])) return RunPathFileCheck(args[1], out, err);
   PasswordTableBytes table{};
-  if (!LoadTable(err, table)) return ToolFailure;
+  if (!LoadPasswordTable(err, table)) return ToolFailure;
   // Read as the sensor reads it: a regular file, its bytes as they stand.
   std::FILE* stream = OpenNativeFile(args[1], "r");
   if (stream == nullptr) {
@@ -491,7 +499,7 @@ ProfileCheckReport CheckProfile(std::FILE* stream, std::string_view name,
   if (result.valid) {
     report += prefix + "valid\n";
   } else if (defect == ProfileDefect::None) {
-    report += prefix + "the sensor reads it, but with the values named above: not valid\n";
+    report += prefix + "not valid: the sensor takes the values named above as they stand\n";
   } else {
     report += prefix + "the sensor reports \"" + ProfileDefectText(defect, BaseName(name)) + "\"\n";
   }

@@ -23,6 +23,11 @@ constexpr int ToolUsageError = 2;
 int RunProfileTool(const std::vector<std::string>& args, std::FILE* in, std::FILE* out,
                    std::FILE* err, std::uint32_t seed);
 
+// The password table of QUILLMARK_PASSWORD_TABLE, else the built-in one;
+// false with a message when the setting is malformed or would leave
+// characters in clear.
+bool LoadPasswordTable(std::FILE* err, PasswordTableBytes& table);
+
 // The whole profile `new` prints: one line per field, the key of 12
 // characters, a blank and the value. `values` holds the eleven values in
 // profile order, the stored password field among them.

@@ -278,8 +278,8 @@ TEST(ListingToolTest, CheckNamesTheSensorsErrorAndWarnsOfEntriesItSkips) {
   };
   const Missed missed[] = {
       {ListingFile::ProfileTool, "# GSNG: A           A.P00#\n# gsng: B           B.P00#\n", "X",
-       "L: 2 lines begin \"# GSNG: \" in other letter case: this file counts only \"# Gsng: \" "
-       "lines\n"},
+       "L: fault: line 2: looks like a server line but is not read as one: this file counts only "
+       "lines that begin \"# Gsng: \", in this letter case\n"},
       {ListingFile::Global,
        "# GSNX: QAS        Item=X\n# gsnx: qas        Item=Y\n# GSNX: ERPPROD2   Item=X\n",
        "ERPPROD", "L: the file holds sensor lines of \"QAS\", \"ERPPROD2\"\n"},

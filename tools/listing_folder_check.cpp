@@ -1,0 +1,288 @@
+#include "tools/listing_folder_check.h"
+
+#include <array>
+#include <vector>
+
+#include "config/profile_format.h"
+#include "platform/files.h"
+#include "records/text.h"
+#include "tools/profile_tool.h"
+
+namespace quillmark {
+
+namespace {
+
+std::string Quoted(std::string_view text) {
+  std::string quoted = "\"";
+  quoted.append(text);
+  quoted += '"';
+  return quoted;
+}
+
+void Fault(ListingFindings& findings, const std::string& prefix, const std::string& text) {
+  findings.text += prefix + "fault: " + text + "\n";
+  ++findings.faults;
+}
+
+void Note(ListingFindings& findings, const std::string& prefix, const std::string& text) {
+  findings.text += prefix + text + "\n";
+}
+
+// A listed name the way an administrator did not mean it: each is a file
+// name the sensor opens exactly as it stands.
+std::vector<std::string> EntryShapeFaults(const std::string& entry) {
+  std::vector<std::string> faults;
+  if (entry.front() == ' ') faults.push_back("begins with a blank");
+  if (entry.back() == ' ') faults.push_back("ends with a blank");
+  if (entry.front() == '.') faults.push_back("begins with a dot");
+  if (entry.back() == '.') faults.push_back("ends with a dot");
+  const std::size_t first = entry.find_first_not_of(' ');
+  const std::size_t last = entry.find_last_not_of(' ');
+  if (first != std::string::npos &&
+      entry.substr(first, last - first + 1).find(' ') != std::string::npos) {
+    faults.push_back("holds a blank: entries are separated by \"#\", so these are one entry");
+  }
+  // The sensor adds no extension to a listed name, as it does to the one on
+  // its command line.
+  if (entry.size() < 4 || entry[entry.size() - 4] != '.') {
+    faults.push_back("has no extension such as .P00: the sensor adds none to a listed name");
+  }
+  return faults;
+}
+
+// The keys one profile holds, with their values as the multi-system run reads them.
+struct ListedProfile {
+  std::array<bool, ProfileFields.size()> seen{};
+  std::array<std::string, ProfileFields.size()> values;
+};
+
+ListedProfile ReadKeys(std::FILE* stream) {
+  ListedProfile profile;
+  std::string line;
+  while (ReadLinePiece(stream, MultiSystemProfileLineRoom, line)) {
+    const ProfileField* field = FindProfileKey(line);
+    if (field == nullptr) continue;
+    const std::size_t i = static_cast<std::size_t>(field - ProfileFields.data());
+    profile.seen[i] = true;
+    profile.values[i] = ProfileValue(line);
+  }
+  std::fclose(stream);
+  return profile;
+}
+
+// The gist of a check report: the sensor's error when it names one, else
+// the first fault; without the prefix.
+std::string Verdict(const std::string& report, const std::string& name) {
+  const std::string head = name + ": ";
+  std::string text = report;
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  const std::size_t last = text.rfind('\n');
+  const std::string verdict = text.substr(last == std::string::npos ? 0 : last + 1);
+  const std::string chosen = verdict.find("the sensor reports") != std::string::npos
+                                 ? verdict
+                                 : text.substr(0, text.find('\n'));
+  return chosen.rfind(head, 0) == 0 ? chosen.substr(head.size()) : chosen;
+}
+
+// What the run holds from the profiles read so far: each field's value and
+// the entry that set it. The password is emptied before each system.
+struct CarriedFields {
+  std::array<std::string, ProfileFields.size()> values;
+  std::array<std::size_t, ProfileFields.size()> from{};  // entry number, 0 for none
+};
+
+std::string ChannelSource(int kind, const std::string& entry, const CarriedFields& carried) {
+  if (kind == ChannelNamedByAlias) return entry.size() > 4 ? entry.substr(0, entry.size() - 4) : "";
+  if (kind == ChannelNamedByHost) return carried.values[&HostnameField() - ProfileFields.data()];
+  if (kind == ChannelNamedByDestination) return carried.values[1];
+  return entry;
+}
+
+struct Channel {
+  std::string name;
+  std::size_t entry;
+};
+
+void CheckChannelName(int kind, const std::string& entry, std::size_t number,
+                      const CarriedFields& carried, std::vector<Channel>& channels,
+                      const std::string& prefix, ListingFindings& findings) {
+  const std::string at = "entry " + std::to_string(number) + ": ";
+  const std::string source = ChannelSource(kind, entry, carried);
+  const std::string name = FormSystemChannelName(
+      kind, entry, carried.values[&HostnameField() - ProfileFields.data()], carried.values[1]);
+  if (name.empty()) {
+    Fault(findings, prefix, at + "its channel's name is empty");
+  } else if (name != source) {
+    Note(findings, prefix,
+         "warning: " + at + "its channel's name " + Quoted(source) + " has " +
+             std::to_string(source.size()) +
+             " characters; the sensor cuts it to 43: " + Quoted(name));
+  }
+  for (const Channel& channel : channels) {
+    if (!name.empty() && channel.name == name) {
+      Fault(findings, prefix,
+            at + "its channel " + Quoted(name) + " has the name of entry " +
+                std::to_string(channel.entry) + "'s: the monitor keeps one channel of a name");
+      break;
+    }
+  }
+  channels.push_back({name, number});
+}
+
+// The keys the profile lacks that an earlier profile of the run has set: the
+// sensor keeps those values.
+void CheckCarriedKeys(const ListedProfile& profile, const std::vector<std::string>& entries,
+                      const CarriedFields& carried, std::size_t number, const std::string& prefix,
+                      ListingFindings& findings) {
+  bool host_carried = false;
+  for (std::size_t i = 0; i < ProfileFields.size(); ++i) {
+    const ProfileField& field = ProfileFields[i];
+    if (profile.seen[i] || &field == &PasswordField() || carried.from[i] == 0) continue;
+    if (&field == &HostnameField()) host_carried = true;
+    Fault(findings, prefix,
+          "entry " + std::to_string(number) + ": " + Quoted(entries[number - 1]) + " has no \"" +
+              field.key + "\" line: the sensor keeps the " + field.name + " " +
+              Quoted(carried.values[i]) + " of entry " + std::to_string(carried.from[i]) + " " +
+              Quoted(entries[carried.from[i] - 1]));
+  }
+  if (host_carried) {
+    Note(findings, prefix,
+         "entry " + std::to_string(number) +
+             ": the sensor logs on to the host of the profile before for it: with a user and "
+             "password valid there, it measures that system under this entry's name and counts "
+             "it processed");
+  }
+}
+
+}  // namespace
+
+void CheckListedProfiles(const GlobalListing& listing, std::string_view folder,
+                         const PasswordTableBytes& table, const std::string& prefix,
+                         ListingFindings& findings) {
+  std::vector<std::string> entries;
+  std::string rest = listing.ServerListing;
+  while (!rest.empty()) entries.push_back(TakeNextEntry(rest));
+
+  CarriedFields carried;
+  std::vector<Channel> channels;
+  for (std::size_t n = 1; n <= entries.size(); ++n) {
+    const std::string& entry = entries[n - 1];
+    const std::string at = "entry " + std::to_string(n) + ": ";
+    if (entry.empty()) {
+      Fault(findings, prefix, at + "empty (\"##\"): the sensor counts it but measures nothing");
+      continue;
+    }
+    for (const std::string& fault : EntryShapeFaults(entry)) {
+      Fault(findings, prefix, at + Quoted(entry) + " " + fault);
+    }
+    for (std::size_t m = 1; m < n; ++m) {
+      // Windows finds a file in any letter case: both name one profile.
+      if (UpperCase(entries[m - 1]) == UpperCase(entry)) {
+        Fault(findings, prefix,
+              at + Quoted(entry) + " is listed again (entry " + std::to_string(m) +
+                  "): the sensor measures it twice");
+        break;
+      }
+    }
+    if (entry.size() > ListingEntryRoom) {
+      Fault(findings, prefix,
+            at + "has " + std::to_string(entry.size()) +
+                " characters, more than the 63 of a profile name: the sensor skips it");
+      continue;
+    }
+    const std::string path = std::string(folder) + entry;
+    std::FILE* stream = OpenFile(path, "r");
+    if (stream == nullptr) {
+      Fault(findings, prefix,
+            at + "no profile " + Quoted(entry) +
+                " lies beside the listing: the sensor skips it (counted, neither processed nor "
+                "failed)");
+      continue;
+    }
+    const ListedProfile profile = ReadKeys(stream);
+    std::FILE* again = OpenFile(path, "r");
+    if (again != nullptr) {
+      const ProfileCheckReport report = CheckProfile(again, entry, table);
+      std::fclose(again);
+      if (report.valid) {
+        Note(findings, prefix, at + "the profile " + Quoted(entry) + " is valid");
+      } else {
+        Fault(findings, prefix,
+              at + "the profile " + Quoted(entry) + " is not valid on its own (" +
+                  Verdict(report.text, entry) + "); quillmark-profile check names its faults");
+      }
+    }
+    CheckCarriedKeys(profile, entries, carried, n, prefix, findings);
+    for (std::size_t i = 0; i < ProfileFields.size(); ++i) {
+      if (!profile.seen[i] || &ProfileFields[i] == &PasswordField()) continue;
+      carried.values[i] = profile.values[i];
+      carried.from[i] = n;
+    }
+    CheckChannelName(listing.ChannelNameKind, entry, n, carried, channels, prefix, findings);
+  }
+}
+
+void CheckListingLines(std::FILE* stream, ListingFile file, std::string_view word,
+                       const std::string& prefix, ListingFindings& findings) {
+  const std::string key = SensorKey(UpperCase(word)).substr(0, ListingSensorNameWidth);
+  std::string name = key;
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  const std::string server_key = std::string(ServerLineTag) + key;
+  const std::string sensor_key = std::string(SensorLineTag) + key;
+  bool sensor_line_seen = false;
+  std::string line;
+  for (std::size_t number = 1; ReadLinePiece(stream, ListingLineRoom, line); ++number) {
+    const std::string at = "line " + std::to_string(number) + ": ";
+    const std::string upper = UpperCase(line);
+    std::string compact;
+    for (const char c : upper) {
+      if (c != ' ') compact += c;
+    }
+    const bool server_like = compact.rfind("#GSNG:", 0) == 0;
+    const bool sensor_like = compact.rfind("#GSNX:", 0) == 0;
+    if (!server_like && !sensor_like) continue;
+
+    if (file == ListingFile::ProfileTool) {
+      if (server_like && line.compare(0, ListingTagWidth, ProfileToolServerLineTag) != 0) {
+        Fault(findings, prefix,
+              at + "looks like a server line but is not read as one: this file counts only "
+                   "lines that begin \"# Gsng: \", in this letter case");
+      }
+      continue;
+    }
+
+    const std::string head = upper.substr(0, ListingKeyWidth);
+    if (head == server_key) {
+      const std::string unread = line.substr(ListingKeyWidth, FragmentColumn - ListingKeyWidth);
+      if (unread.find_first_not_of(' ') != std::string::npos) {
+        Fault(findings, prefix,
+              at + "columns 19 and 20 hold " + Quoted(unread) +
+                  ", which the sensor does not read: the server list begins in column 21");
+      }
+      continue;
+    }
+    if (head == sensor_key) {
+      if (!sensor_line_seen && line.size() > ListingKeyWidth && line[ListingKeyWidth] != ' ') {
+        Fault(findings, prefix,
+              at + "column 19 holds " + Quoted(line.substr(ListingKeyWidth, 1)) +
+                  ", which the sensor does not read: the sensor text begins in column 20");
+      }
+      sensor_line_seen = true;
+      continue;
+    }
+    // The first word after the tag's colon: is it this sensor's name?
+    const std::size_t colon = line.find(':');
+    const std::size_t start = line.find_first_not_of(' ', colon + 1);
+    if (start == std::string::npos || name.empty()) continue;
+    const std::string first = UpperCase(line.substr(start, line.find(' ', start) - start));
+    if (first.substr(0, ListingSensorNameWidth) != name) continue;
+    Fault(findings, prefix,
+          at + "looks like a " + (server_like ? "server" : "sensor") + " line of " + Quoted(name) +
+              " but is not read as one: the tag " +
+              Quoted(server_like ? ServerLineTag : SensorLineTag) +
+              " stands in columns 1 to 8 and the sensor name, padded with blanks, in columns 9 "
+              "to 18");
+  }
+}
+
+}  // namespace quillmark
