@@ -53,7 +53,7 @@ build: setup native asan windows
 
 # The tests include a few seconds of each fuzz target (fuzz_briefly).
 check: build fuzzers
-	ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS)
+	cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
 
 fuzz: fuzzers
 	python3 tests/fuzz/run_fuzz.py --bin $(FUZZ)/bin --seconds $(FUZZ_SECONDS) \
