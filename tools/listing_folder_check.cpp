@@ -202,7 +202,8 @@ void CheckListedProfiles(const GlobalListing& listing, std::string_view folder,
     const ListedProfile profile = ReadKeys(stream);
     std::FILE* again = OpenFile(path, "r");
     if (again != nullptr) {
-      const ProfileCheckReport report = CheckProfile(again, entry, table);
+      const ProfileCheckReport report =
+          CheckProfile(again, entry, table, MultiSystemProfileLineRoom);
       std::fclose(again);
       if (report.valid) {
         Note(findings, prefix, at + "the profile " + Quoted(entry) + " is valid");

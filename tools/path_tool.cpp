@@ -103,8 +103,14 @@ void ReportPathFileLines(const std::vector<std::string>& lines, const std::strin
 }
 
 // What the profile name on the sensor's command line becomes before the
-// search: an extension when it has none, the global listing for GLOBAL.
-std::string SearchedName(std::string name) {
+// search: without a folder given with it, which the search does not use,
+// with an extension when it has none, the global listing for GLOBAL.
+std::string SearchedName(std::string name, std::string& folder) {
+  const std::size_t slash = LastPathSeparator(name);
+  if (slash != std::string::npos && slash != 0) {
+    folder = name.substr(0, slash + 1);
+    name.erase(0, slash + 1);
+  }
   name.resize(std::min(name.size(), ProfileNameRoom));
   if (name.size() < 4 || name[name.size() - 4] != '.') name += ".P00";
   if (UpperCase(name) == "GLOBAL.P00") name = "SAP Tessarin.Gbl";
@@ -239,7 +245,13 @@ int RunWhere(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
     }
   }
   bool found = false;
-  const std::string report = WhereReport(SearchedName(name), found);
+  std::string given_folder;
+  const std::string searched = SearchedName(name, given_folder);
+  if (!given_folder.empty()) {
+    std::fprintf(out, "the folder %s given with the name is not used: the search starts afresh\n",
+                 Shown(given_folder).c_str());
+  }
+  const std::string report = WhereReport(searched, found);
   std::fputs(report.c_str(), out);
   return found ? ToolSuccess : ToolFailure;
 }

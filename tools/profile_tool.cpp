@@ -328,6 +328,26 @@ std::string ByteOrderMarkFault(std::string_view first_line, const std::string& p
          "plain text without it\n";
 }
 
+// What the sensor reads otherwise than an administrator may think, though
+// it runs: a mode other than R/3 and R/2 is an application server, and the
+// system number, which picks the port, is read as far as it has digits.
+std::string ModeAndNumberWarnings(const SystemProfileRecord& profile, const std::string& prefix) {
+  std::string text;
+  if (profile.Mode.size() >= ModeField().minimum && profile.Mode != "R/3" &&
+      profile.Mode != "R/2") {
+    text += prefix + "warning: Mode: " + Quoted(profile.Mode) +
+            " is neither R/3 nor R/2, written so: the sensor connects to an application server, "
+            "as for R/3\n";
+  }
+  if (profile.Mode != "R/2" && profile.Sysnr.size() >= SysnrField().minimum &&
+      !IsSystemNumber(profile.Sysnr)) {
+    text += prefix + "warning: Sysnr: " + Quoted(profile.Sysnr) +
+            " is no system number (two digits, 00 to 99): the sensor reads it as far as it has "
+            "digits, and reaches the port 3300 + that number\n";
+  }
+  return text;
+}
+
 std::string Characters(std::size_t count) {
   return std::to_string(count) + (count == 1 ? " character" : " characters");
 }
@@ -417,7 +437,7 @@ std::string ProfileText(const std::vector<std::string>& values) {
 }
 
 ProfileCheckReport CheckProfile(std::FILE* stream, std::string_view name,
-                                const PasswordTableBytes& table) {
+                                const PasswordTableBytes& table, std::size_t line_room) {
   const std::string prefix = std::string(name) + ": ";
   SystemProfileRecord profile;
   std::array<bool, ProfileFields.size()> seen{};
@@ -427,7 +447,7 @@ ProfileCheckReport CheckProfile(std::FILE* stream, std::string_view name,
   std::string report;
   std::string line;
   std::size_t number = 0;
-  while (ReadLinePiece(stream, SingleSystemProfileLineRoom, line)) {
+  while (ReadLinePiece(stream, line_room, line)) {
     ++number;
     if (number == 1) report += ByteOrderMarkFault(line, prefix);
     const ProfileField* field = FindProfileKey(line);
@@ -491,6 +511,7 @@ ProfileCheckReport CheckProfile(std::FILE* stream, std::string_view name,
     }
     report += prefix + field.name + ": " + fault + "\n";
   }
+  report += ModeAndNumberWarnings(profile, prefix);
 
   const ProfileDefect defect =
       password_defect != ProfileDefect::None ? password_defect : FirstProfileDefect(profile);

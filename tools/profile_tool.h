@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "config/password.h"
+#include "config/profile_format.h"
 
 namespace quillmark {
 
@@ -39,7 +40,10 @@ struct ProfileCheckReport {
   bool valid = false;
   std::string text;
 };
+// `line_room` is the piece the reader takes: that of the single-system run
+// unless told, the multi-system run's for a listed profile.
 ProfileCheckReport CheckProfile(std::FILE* stream, std::string_view name,
-                                const PasswordTableBytes& table);
+                                const PasswordTableBytes& table,
+                                std::size_t line_room = SingleSystemProfileLineRoom);
 
 }  // namespace quillmark

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "records/text.h"
+#include "tools/listing_folder_check.h"
 
 namespace quillmark {
 namespace {
@@ -301,6 +302,47 @@ TEST(ListingToolTest, CheckNamesTheSensorsErrorAndWarnsOfEntriesItSkips) {
   EXPECT_FALSE(missing.valid);
   EXPECT_NE(missing.text.find("\"Error 1024: ProFile Tessarin.Prf is missing...\""),
             std::string::npos);
+}
+
+TEST(ListingToolTest, LinesThatLookLikeTheSensorsButAreNotReadAsSuch) {
+  struct Case {
+    ListingFile file;
+    std::string line;
+    std::string fault;  // the start of the fault named, empty for none
+  };
+  const Case cases[] = {
+      {ListingFile::Global, "# GSNG: ERPPROD     A.P00#", ""},
+      {ListingFile::Global, "# gsng: erpprod     A.P00#", ""},
+      {ListingFile::Global, "# GSNG: ERPPROD2    A.P00#", ""},
+      {ListingFile::Global, "# GSNG: QASPROD     A.P00#", ""},
+      {ListingFile::Global, "; # GSNG: ERPPROD   A.P00#", ""},
+      {ListingFile::Global, "#GSNG: ERPPROD      A.P00#",
+       "L: fault: line 1: looks like a server line"},
+      {ListingFile::Global, "# GSNG:  ERPPROD    A.P00#",
+       "L: fault: line 1: looks like a server line"},
+      {ListingFile::Global, "# GSNG : ERPPROD    A.P00#",
+       "L: fault: line 1: looks like a server line"},
+      {ListingFile::Global, "# GSNX:ERPPROD     Item=Table_Spaces",
+       "L: fault: line 1: looks like a sensor line"},
+      {ListingFile::Global, "# GSNG: ERPPROD    HA.P00#",
+       "L: fault: line 1: columns 19 and 20 hold \" H\""},
+      {ListingFile::Global, "# GSNX: ERPPROD   Item=Table_Spaces",
+       "L: fault: line 1: column 19 holds \"I\""},
+      {ListingFile::ProfileTool, "# Gsng:             A.P00#", ""},
+      {ListingFile::ProfileTool, "# Gsng: any name    A.P00#", ""},
+      {ListingFile::ProfileTool, "# GSNG: ERPPROD     A.P00#",
+       "L: fault: line 1: looks like a server"},
+      {ListingFile::ProfileTool, "#Gsng:              A.P00#",
+       "L: fault: line 1: looks like a server"},
+  };
+  for (const Case& c : cases) {
+    ListingFindings findings;
+    std::FILE* stream = StreamOf(c.line + "\n");
+    CheckListingLines(stream, c.file, "erpprod", "L: ", findings);
+    std::fclose(stream);
+    EXPECT_EQ(findings.faults, c.fault.empty() ? 0u : 1u) << c.line << "\n" << findings.text;
+    if (!c.fault.empty()) EXPECT_EQ(findings.text.rfind(c.fault, 0), 0u) << findings.text;
+  }
 }
 
 }  // namespace
