@@ -91,10 +91,16 @@ struct CarriedFields {
   std::array<std::size_t, ProfileFields.size()> from{};  // entry number, 0 for none
 };
 
+// Where the two fields a channel may be named by stand in ProfileFields.
+constexpr std::size_t DestinationIndex = 1;
+std::size_t HostnameIndex() {
+  return static_cast<std::size_t>(&HostnameField() - ProfileFields.data());
+}
+
 std::string ChannelSource(int kind, const std::string& entry, const CarriedFields& carried) {
   if (kind == ChannelNamedByAlias) return entry.size() > 4 ? entry.substr(0, entry.size() - 4) : "";
-  if (kind == ChannelNamedByHost) return carried.values[&HostnameField() - ProfileFields.data()];
-  if (kind == ChannelNamedByDestination) return carried.values[1];
+  if (kind == ChannelNamedByHost) return carried.values[HostnameIndex()];
+  if (kind == ChannelNamedByDestination) return carried.values[DestinationIndex];
   return entry;
 }
 
@@ -108,8 +114,8 @@ void CheckChannelName(int kind, const std::string& entry, std::size_t number,
                       const std::string& prefix, ListingFindings& findings) {
   const std::string at = "entry " + std::to_string(number) + ": ";
   const std::string source = ChannelSource(kind, entry, carried);
-  const std::string name = FormSystemChannelName(
-      kind, entry, carried.values[&HostnameField() - ProfileFields.data()], carried.values[1]);
+  const std::string name = FormSystemChannelName(kind, entry, carried.values[HostnameIndex()],
+                                                 carried.values[DestinationIndex]);
   if (name.empty()) {
     Fault(findings, prefix, at + "its channel's name is empty");
   } else if (name != source) {
