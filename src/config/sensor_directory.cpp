@@ -23,7 +23,7 @@ namespace {
 std::string DirectoryFromPathFile(std::FILE* path_file) {
   std::string directory;
   std::string line;
-  while (ReadLinePiece(path_file, SensorPathFileLineRoom, line)) {
+  while (ReadLineText(path_file, SensorPathFileLineRoom, line)) {
     if (IsDirectoryLine(line)) directory = line;
   }
   std::fclose(path_file);

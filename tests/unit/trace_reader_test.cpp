@@ -26,7 +26,7 @@ std::optional<std::string> ForwardTraceMessage(const std::string& path) {
   if (trace == nullptr) return std::nullopt;
   std::string message;
   std::string line;
-  while (ReadLinePiece(trace, 99, line)) {
+  while (ReadLineText(trace, 99, line)) {
     if (line.starts_with("**** ERROR ")) message.clear();
     if (line.starts_with("ERROR ")) message = line.size() > 12 ? line.substr(12) : "";
     if (line.size() >= 15 && line.substr(7, 8) == "======> ") message = line.substr(15);
