@@ -265,15 +265,6 @@ std::string ByteOrderMarkFault(std::string_view first_line, const std::string& p
          "plain text without it\n";
 }
 
-// A zero byte ends the sensor's text of a line: what follows it on the line
-// is not read, whatever it is.
-std::string NulByteFault(std::string_view line, std::size_t number, const std::string& prefix) {
-  const std::size_t nul = line.find('\0');
-  if (nul == std::string_view::npos) return "";
-  return prefix + "line " + std::to_string(number) + " holds a NUL byte after character " +
-         std::to_string(nul) + ": the sensor reads the line only up to it; remove it\n";
-}
-
 std::string Characters(std::size_t count) {
   return std::to_string(count) + (count == 1 ? " character" : " characters");
 }

@@ -157,13 +157,15 @@ void RunMultiSystem() {
   // document, whole or, after a run-ending failure, the error document alone.
   if (!Params.VerboseMode) HoldOutput();
   MultiSystem.Listed = CountEntries(MultiSystem.ServerListing);
-  StartTimeBudget();
   if (Params.VerboseMode) PrintConsoleLine(Params.BannerLine);
   PrepareExecutingText();
   if (Params.VerboseMode) {
     PrintConsoleLine("* " + StartTime() + " " + Params.ParameterStringAsTyped + " State=Executing");
   }
   PrintOpeningPiece();
+  // Started once the opening piece is out: whenever the budget runs out,
+  // the summary closes a document that has begun.
+  StartTimeBudget();
 
   while (!MultiSystem.ServerListing.empty()) {
     const std::string entry = BeginTurn();

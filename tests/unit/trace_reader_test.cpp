@@ -148,6 +148,14 @@ TEST_F(TraceReaderTest, SameMessageAsTheForwardReaderOnGeneratedFiles) {
   }
 }
 
+TEST_F(TraceReaderTest, AMessageEndsAtItsFirstNulByte) {
+  using namespace std::string_literals;
+  WriteFile("Dev_Rfc.Trc", "**** ERROR RfcReceive P01\nERROR       partner \0gone\r\n"s);
+  EXPECT_EQ(ReadTraceMessage("Dev_Rfc.Trc"), "partner ");
+  WriteFile("Dev_Rfc.Trc", "**** ERROR RfcReceive P01\nERROR       \0gone\n"s);
+  EXPECT_EQ(ReadTraceMessage("Dev_Rfc.Trc"), "");
+}
+
 TEST_F(TraceReaderTest, MissingFileIsNoMessage) {
   EXPECT_EQ(ReadTraceMessage("Dev_Rfc.Trc"), std::nullopt);
 }
