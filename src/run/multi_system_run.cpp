@@ -1,9 +1,11 @@
 #include "run/multi_system_run.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "config/global_listing.h"
 #include "config/global_listing_reader.h"
@@ -111,15 +113,6 @@ void RunSystemTurn(const std::string& entry) {
   ClearReportBuffer();
 }
 
-std::uint32_t CountEntries(std::string listing) {
-  std::uint32_t count = 0;
-  while (!listing.empty()) {
-    TakeNextEntry(listing);
-    ++count;
-  }
-  return count;
-}
-
 // Settings that can end the run are read before anything is printed: the
 // monitor gets their error document alone.
 void CheckRunSettings() {
@@ -142,6 +135,14 @@ void EndTurn() {
 }
 
 }  // namespace
+
+std::uint32_t CountEntries(std::string_view listing) {
+  // One per "#", and one more for a text after the last "#"; one pass,
+  // however long the listing.
+  std::size_t count = static_cast<std::size_t>(std::count(listing.begin(), listing.end(), '#'));
+  if (!listing.empty() && listing.back() != '#') ++count;
+  return static_cast<std::uint32_t>(count);
+}
 
 std::string SummaryMessage(std::uint32_t no_systems, std::uint32_t processed,
                            std::uint32_t failed) {

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <vector>
+
+#include "config/global_listing.h"
+#include "run/multi_system_run.h"
 
 namespace quillmark {
 namespace {
@@ -33,6 +37,20 @@ TEST(TimeBudgetTest, ValueOfTheKeyword) {
       {"BUDGET=abc", 50},
   };
   for (const Case& c : cases) EXPECT_EQ(TimeBudgetOf(c.parameters), c.seconds) << c.parameters;
+}
+
+// The budget counts every entry not yet taken: as many as the run would take.
+TEST(TimeBudgetTest, EntriesCountedAsTheRunTakesThem) {
+  for (const char* listing :
+       {"", "#", "A", "A#", "A#B", "A#B#", "A##B", "##", "A.P00#B.P00#C.P00"}) {
+    std::string rest = listing;
+    std::uint32_t taken = 0;
+    while (!rest.empty()) {
+      TakeNextEntry(rest);
+      ++taken;
+    }
+    EXPECT_EQ(CountEntries(listing), taken) << listing;
+  }
 }
 
 }  // namespace
