@@ -34,11 +34,6 @@ void HoldOutput() {
   HeldOutput.Holding = true;
 }
 
-bool OutputHeld() {
-  const std::lock_guard<std::recursive_mutex> guard(OutputLock());
-  return HeldOutput.Holding;
-}
-
 void ReleaseHeldOutput() {
   const std::lock_guard<std::recursive_mutex> guard(OutputLock());
   HeldOutput.Holding = false;

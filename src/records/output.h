@@ -20,9 +20,6 @@ void WriteOutput(std::string_view text);
 // From now on printed text is held until it is let out or dropped.
 void HoldOutput();
 
-// Whether printed text is being held.
-bool OutputHeld();
-
 // Prints what was held; later text is printed at once.
 void ReleaseHeldOutput();
 
