@@ -59,7 +59,7 @@ struct ListedProfile {
 ListedProfile ReadKeys(std::FILE* stream) {
   ListedProfile profile;
   std::string line;
-  while (ReadLinePiece(stream, MultiSystemProfileLineRoom, line)) {
+  while (ReadLineText(stream, MultiSystemProfileLineRoom, line)) {
     const ProfileField* field = FindProfileKey(line);
     if (field == nullptr) continue;
     const std::size_t i = static_cast<std::size_t>(field - ProfileFields.data());
@@ -238,7 +238,7 @@ void CheckListingLines(std::FILE* stream, ListingFile file, std::string_view wor
   const std::string sensor_key = std::string(SensorLineTag) + key;
   bool sensor_line_seen = false;
   std::string line;
-  for (std::size_t number = 1; ReadLinePiece(stream, ListingLineRoom, line); ++number) {
+  for (std::size_t number = 1; ReadLineText(stream, ListingLineRoom, line); ++number) {
     const std::string at = "line " + std::to_string(number) + ": ";
     const std::string upper = UpperCase(line);
     std::string compact;

@@ -474,10 +474,16 @@ int RunListingCheck(const std::vector<std::string>& args, std::FILE* out, std::F
     std::fclose(stream);
     return ToolFailure;
   }
+  std::string nul_faults;
+  if (std::FILE* bytes = OpenNativeFile(args[1], "r")) {
+    nul_faults = NulByteFaults(bytes, ListingLineRoom, args[1] + ": ");
+    std::fclose(bytes);
+  }
   std::FILE* again = OpenNativeFile(args[1], "r");
   const ListingCheckReport report = CheckListing(
       stream, args[1], file, file == ListingFile::Global ? sensor : item, again, &table);
   if (again != nullptr) std::fclose(again);
+  std::fputs(nul_faults.c_str(), out);
   std::fputs(report.text.c_str(), out);
   return report.valid ? ToolSuccess : ToolFailure;
 }

@@ -450,6 +450,9 @@ ProfileCheckReport CheckProfile(std::FILE* stream, std::string_view name,
   while (ReadLinePiece(stream, line_room, line)) {
     ++number;
     if (number == 1) report += ByteOrderMarkFault(line, prefix);
+    report += NulByteFault(line, number, prefix);
+    // The rest is read as the sensor reads it: up to the NUL.
+    line = line.substr(0, line.find('\0'));
     const ProfileField* field = FindProfileKey(line);
     if (field == nullptr) continue;
     seen[static_cast<std::size_t>(field - ProfileFields.data())] = true;

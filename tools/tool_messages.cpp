@@ -1,5 +1,6 @@
 #include "tools/tool_messages.h"
 
+#include "platform/files.h"
 #include "tools/profile_tool.h"
 
 namespace quillmark {
@@ -38,6 +39,22 @@ bool HasControlCharacter(std::string_view text) {
     if (code < 0x20 || code == 0x7F) return true;
   }
   return false;
+}
+
+std::string NulByteFault(std::string_view line, std::size_t number, const std::string& prefix) {
+  const std::size_t nul = line.find('\0');
+  if (nul == std::string_view::npos) return "";
+  return prefix + "line " + std::to_string(number) + " holds a NUL byte after character " +
+         std::to_string(nul) + ": the sensor reads the line only up to it; remove it\n";
+}
+
+std::string NulByteFaults(std::FILE* stream, std::size_t room, const std::string& prefix) {
+  std::string faults;
+  std::string line;
+  for (std::size_t number = 1; ReadLinePiece(stream, room, line); ++number) {
+    faults += NulByteFault(line, number, prefix);
+  }
+  return faults;
 }
 
 }  // namespace quillmark

@@ -25,6 +25,15 @@ bool IsHelp(const std::vector<std::string>& args);
 // is the name alone (false).
 bool SplitOptionValue(const std::string& argument, std::string& name, std::string& value);
 
+// A zero byte ends the sensor's text of a line: what follows it on the line
+// is not read, whatever it is. The note on line `number` that holds one
+// (prefix + "line N holds a NUL byte ..."), or empty.
+std::string NulByteFault(std::string_view line, std::size_t number, const std::string& prefix);
+
+// The notes on every line of the stream (read in pieces of `room`, as the
+// sensor reads it) that holds a NUL byte. Reads the stream to its end.
+std::string NulByteFaults(std::FILE* stream, std::size_t room, const std::string& prefix);
+
 // A byte below 0x20 or DEL: no value or entry the sensor reads may hold one.
 bool HasControlCharacter(std::string_view text);
 

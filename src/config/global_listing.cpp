@@ -57,7 +57,7 @@ std::string ItemNameOf(std::string_view sensor_text) {
 
 void ReadProfileToolFile(std::FILE* stream, GlobalListing& listing) {
   std::string line;
-  while (ReadLinePiece(stream, ListingLineRoom, line)) {
+  while (ReadLineText(stream, ListingLineRoom, line)) {
     if (line.compare(0, ListingTagWidth, ProfileToolServerLineTag) == 0) {
       listing.ServerListing += TextFrom(line, FragmentColumn);
     }
@@ -73,7 +73,7 @@ bool ReadGlobalFile(std::FILE* stream, std::string_view upper_parameter_string,
   const std::string sensor_pattern = std::string(SensorLineTag) + key;
   bool sensor_line_read = false;
   std::string line;
-  while (ReadLinePiece(stream, ListingLineRoom, line)) {
+  while (ReadLineText(stream, ListingLineRoom, line)) {
     if (BelongsToSensor(line, server_pattern)) {
       listing.ServerListing += TextFrom(line, FragmentColumn);
     } else if (!sensor_line_read && BelongsToSensor(line, sensor_pattern)) {

@@ -65,7 +65,7 @@ bool IsSensorDirectory(std::string_view directory) {
 std::string DirectoryFromPathFile(std::FILE* path_file, std::vector<std::string>* lines) {
   std::string directory;
   std::string line;
-  while (ReadLinePiece(path_file, SensorPathFileLineRoom, line)) {
+  while (ReadLineText(path_file, SensorPathFileLineRoom, line)) {
     if (lines != nullptr) lines->push_back(line);
     if (IsDirectoryLine(line)) directory = line;
   }

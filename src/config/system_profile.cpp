@@ -33,7 +33,7 @@ ProfileDefect ReadProfileLines(std::FILE* stream, std::size_t line_room,
                                bool stop_at_password_defect) {
   ProfileDefect password_defect = ProfileDefect::None;
   std::string line;
-  while (ReadLinePiece(stream, line_room, line)) {
+  while (ReadLineText(stream, line_room, line)) {
     const ProfileField* field = FindProfileKey(line);
     if (field == nullptr) continue;
     std::string value = ProfileValue(line);

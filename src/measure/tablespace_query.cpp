@@ -30,7 +30,7 @@ void WriteSystemChannel(const TablespaceCounts& counts) {
 void WriteSingleSystemDocument(const TablespaceCounts& counts) {
   StartDocument();
   OpenText();
-  AppendReport(TablespaceMessage(SystemProfile.Destination, counts));
+  AppendReportText(TablespaceMessage(SystemProfile.Destination, counts));
   CloseText();
   PrintReportBuffer();
   ClearReportBuffer();

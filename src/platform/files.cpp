@@ -183,6 +183,13 @@ bool ReadLinePiece(std::FILE* stream, std::size_t room, std::string& piece) {
   return true;
 }
 
+bool ReadLineText(std::FILE* stream, std::size_t room, std::string& text) {
+  const bool read = ReadLinePiece(stream, room, text);
+  const std::size_t nul = text.find('\0');
+  if (nul != std::string::npos) text.erase(nul);
+  return read;
+}
+
 void HoldMissingStandardStreams() {
 #if defined(_WIN32)
   // A handle is never handed to a later file in its place: only look.

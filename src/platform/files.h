@@ -71,6 +71,11 @@ constexpr int EndOfTextMark = 0x1A;
 // end of the text.
 bool ReadLinePiece(std::FILE* stream, std::size_t room, std::string& piece);
 
+// ReadLinePiece for the sensor's readers: the piece's text ends at its first
+// NUL byte, as a fixed text buffer of the sensor holds it (the rest of the
+// piece is read and dropped). No NUL reaches a value, a name or a message.
+bool ReadLineText(std::FILE* stream, std::size_t room, std::string& text);
+
 // Called once, first thing: a standard stream that the process was started
 // without is taken by the null device, so that no file or connection opened
 // later takes its place and receives what is printed.

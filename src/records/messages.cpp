@@ -54,6 +54,11 @@ std::string InvalidPasswordTableSettingText() {
   return "Error 1008: Invalid setting QUILLMARK_PASSWORD_TABLE found (64 hex digits expected)...";
 }
 
+std::string InvalidTimeBudgetText(std::string_view value) {
+  return Joined("Error 1009: Invalid Time-Budget ", value,
+                " found (seconds from 1 to 99999, or 0 or OFF for none)...");
+}
+
 std::string RfcOpenFailedText(std::string_view destination) {
   return Joined("Error 1011: RFC-Open for ", destination, " failed !");
 }
@@ -96,5 +101,11 @@ std::string NoTraceFileReason() { return " - Look for Trace-File"; }
 std::string UnreadableTraceFileReason() { return " - Please Check Trace-File !"; }
 
 std::string TraceFileReason(std::string_view message) { return Joined(" - ", message, ""); }
+
+// The error handler's report as the error document of the XML forms.
+std::string RfcErrorText(std::string_view operation, std::string_view key,
+                         std::string_view message) {
+  return Joined(Joined("RFC error at ", operation, ": "), key, Joined(" - ", message, ""));
+}
 
 }  // namespace quillmark

@@ -19,6 +19,7 @@ std::string WrongPasswordText(std::string_view profile_name);     // 1005
 std::string MissingUsernameText(std::string_view profile_name);   // 1006
 std::string MissingPasswordText(std::string_view profile_name);   // 1007
 std::string InvalidPasswordTableSettingText();                    // 1008
+std::string InvalidTimeBudgetText(std::string_view value);        // 1009
 
 // The logon and the remote calls.
 std::string RfcOpenFailedText(std::string_view destination);       // 1011
@@ -35,6 +36,10 @@ std::string InvalidSensorAllocationText();                                    //
 std::string GlobalSensorNotFoundText(std::string_view first_parameter_word);  // 1030
 std::string MissingServerListingText();                                       // 1025
 std::string MissingItemIdentificationText();                                  // 1026
+
+// The error handler's report, as the error document of the XML forms.
+std::string RfcErrorText(std::string_view operation, std::string_view key,
+                         std::string_view message);
 
 // What the trace file adds to the text of a failed step.
 std::string NoTraceFileReason();                        // no "Dev_Rfc.Trc" to read

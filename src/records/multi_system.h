@@ -8,6 +8,12 @@
 
 namespace quillmark {
 
+// The monitor kills a sensor at 60 s unless told otherwise; 10 s are left
+// for starting the process (Wine included) and for printing.
+constexpr std::uint32_t DefaultTimeBudgetSeconds = 50;
+// Five digits at most: a day is 86400 s.
+constexpr std::uint32_t LargestTimeBudgetSeconds = 99999;
+
 struct MultiSystemRecord {
   // The run reads "SAP Tessarin.Gbl" (else the profile-tool file, whose item
   // and parameters come from the command line).
@@ -24,6 +30,14 @@ struct MultiSystemRecord {
   std::uint32_t NoSystems = 0;
   std::uint32_t Processed = 0;
   std::uint32_t Failed = 0;
+  // Entries in the listing when the run began, and whether the turn of the
+  // entry last taken is still under way: what the time budget counts as
+  // failed when it runs out.
+  std::uint32_t Listed = 0;
+  bool TurnOpen = false;
+  // Seconds from the start of the process until the run ends with its
+  // summary; 0 for no budget. The monitor's own timeout is 60 s.
+  std::uint32_t BudgetSeconds = DefaultTimeBudgetSeconds;
 };
 
 }  // namespace quillmark

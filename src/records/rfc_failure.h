@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "rfc_library.h"
 
@@ -15,6 +16,11 @@ struct RfcErrorHandlerRecord {
   bool Running = false;
   // The report's closing lines are printed once, by whichever call ends it.
   bool Closed = false;
+  // What the error document of the XML forms names: the operation and the
+  // library's last error.
+  std::string Operation;
+  std::string Key;
+  std::string Message;
 };
 
 // The trace lines of ",SYSLOG": the stream is opened on the first line of a

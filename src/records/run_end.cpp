@@ -4,16 +4,35 @@
 #include <cstdlib>
 
 #include "platform/files.h"
+#include "platform/process.h"
+#include "records/output.h"
 
 namespace quillmark {
 
-void EndProcess(ExitCode code) {
-  // A run whose document did not reach the monitor (a full disk, a closed
-  // output) has failed, whatever it measured.
+namespace {
+
+// Lets out what was held; a run whose document did not reach the monitor (a
+// full disk, a closed output) has failed, whatever it measured.
+ExitCode FinishOutput(ExitCode code) {
+  ReleaseHeldOutput();
   const bool written =
       std::fflush(stdout) == 0 && std::ferror(stdout) == 0 && !StandardOutputMissing();
   if (code == ExitRunEnded && !written) code = ExitRunFailed;
-  std::exit(code);
+  return code;
+}
+
+}  // namespace
+
+void EndProcess(ExitCode code) {
+  // Taken for good: the thread that watches the time budget must not print
+  // or end the run once this one is ending it.
+  OutputLock().lock();
+  std::exit(FinishOutput(code));
+}
+
+void EndProcessFromOtherThread(ExitCode code) {
+  OutputLock().lock();
+  EndProcessAtOnce(FinishOutput(code));
 }
 
 }  // namespace quillmark

@@ -14,6 +14,10 @@ enum ExitCode : int {
 // Flushes standard output and ends the process.
 [[noreturn]] void EndProcess(ExitCode code);
 
+// The same from a thread other than the run's, which may be inside a call of
+// the library: the process ends at once, with nothing run after it.
+[[noreturn]] void EndProcessFromOtherThread(ExitCode code);
+
 // Error document with `text`, printed; the connection closed if one is open;
 // exit code 2. `text` may point into the report buffer. (The run driver
 // defines it: it owns the connection.)

@@ -2,6 +2,7 @@
 // location make of a run. The one instance is in records/run_records.h.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -17,6 +18,9 @@ constexpr std::size_t ItemNameRoom = 90;
 
 struct RunParameterRecord {
   std::string BannerLine;
+  // When the process began (taken with the banner line's time): the time
+  // budget of a multi-system run counts from here.
+  std::chrono::steady_clock::time_point Started{};
   std::string ProgramPath;  // the program as started
   std::string ProfileName;
   std::string ParameterString;         // upper-cased

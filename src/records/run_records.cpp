@@ -9,6 +9,7 @@ PasswordTableRecord PasswordTable;
 RfcErrorHandlerRecord ErrorHandler;
 SensorTraceRecord SensorTrace;
 MultiSystemRecord MultiSystem;
+HeldOutputRecord HeldOutput;
 
 SystemProfileRecord SystemProfile;
 RfcLogonRecord RfcLogon;
@@ -31,6 +32,7 @@ void ResetRunRecords() {
   ErrorHandler = RfcErrorHandlerRecord{};
   SensorTrace = SensorTraceRecord{};
   MultiSystem = MultiSystemRecord{};
+  HeldOutput = HeldOutputRecord{};
 
   SystemProfile = SystemProfileRecord{};
   RfcLogon = RfcLogonRecord{};

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "records/held_output.h"
 #include "records/multi_system.h"
 #include "records/password_table.h"
 #include "records/report_buffer.h"
@@ -48,6 +49,9 @@ extern SensorTraceRecord SensorTrace;
 
 // What the listing gave and the counts of a multi-system run.
 extern MultiSystemRecord MultiSystem;
+
+// What was printed while the output is held (records/output.h).
+extern HeldOutputRecord HeldOutput;
 
 // --- Per system ---------------------------------------------------------------
 

@@ -75,7 +75,7 @@ void WriteChannel(std::string_view name, std::string_view value, std::string_vie
     AppendReport(LineUnit(unit));
   } else {
     AppendReport("\n<Result><Channel>");
-    AppendReport(name);
+    AppendReportText(name);
     AppendReport("</Channel>");
     if (!unit.empty()) {
       AppendReport("\n<Unit>Custom</Unit>\n<CustomUnit>");

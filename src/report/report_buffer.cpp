@@ -4,7 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include "records/output.h"
 #include "records/run_records.h"
+#include "records/text.h"
 
 namespace quillmark {
 
@@ -23,23 +25,25 @@ void AppendReport(std::string_view text) {
 
 std::string_view ReportText() { return {ReportBuffer.text, ReportBuffer.length}; }
 
-void PrintReportBuffer() {
-  std::fwrite(ReportBuffer.text, 1, ReportBuffer.length, stdout);
-  std::fflush(stdout);
-}
+void PrintReportBuffer() { WriteOutput(ReportText()); }
 
 void PrintReportBufferLine() {
-  PrintReportBuffer();
-  std::fputs("\n", stdout);
-  std::fflush(stdout);
+  // One piece: a run ended at its time budget never shows the text without
+  // its line end.
+  std::string line(ReportText());
+  line += '\n';
+  WriteOutput(line);
 }
 
 void WriteErrorDocument(std::string_view text) {
   static constexpr std::string_view kHead = "<Prtg>\n<Error>1</Error>\n<Text>";
   static constexpr std::string_view kTail = "</Text>\n</Prtg>\n";
-  // Copy first: the text may be the buffer's own content. An overlong text is
-  // cut so that the document still closes.
-  std::string copy(text.substr(0, ReportBufferSize - 1 - kHead.size() - kTail.size()));
+  // Copy first: the text may be the buffer's own content. The monitor reads
+  // the document as XML, so markup characters of a profile name or a reason
+  // are written as entities; an overlong text is cut so that the document
+  // still closes.
+  const std::string copy =
+      EscapeMarkupWithin(text, ReportBufferSize - 1 - kHead.size() - kTail.size());
   ClearReportBuffer();
   AppendReport(kHead);
   AppendReport(copy);
@@ -61,7 +65,33 @@ namespace {
 
 bool IsXmlForm() { return Params.Form == OutputForm::Xml; }
 
+bool ChannelSelected() {
+  return Params.Form == OutputForm::Brennik &&
+         Params.ParameterString.find("CH=") != std::string::npos;
+}
+
 }  // namespace
+
+void AppendReportText(std::string_view text) {
+  if (IsXmlForm()) {
+    AppendReport(EscapeMarkup(text));
+  } else {
+    AppendReport(text);
+  }
+}
+
+std::string MessageDocument(std::string_view message) {
+  // As OpenText, the message, CloseText and EndDocument on an empty buffer.
+  std::string document;
+  if (IsXmlForm()) {
+    document.append("\n<Text>").append(EscapeMarkup(message)).append("</Text>\n\n</Prtg>\n");
+  } else if (ChannelSelected()) {
+    document.append("\n");
+  } else {
+    document.append("\n# ").append(message).append("\n");
+  }
+  return document;
+}
 
 void StartDocument() {
   ClearReportBuffer();
@@ -73,8 +103,7 @@ void OpenText() { AppendReport(IsXmlForm() ? "\n<Text>" : "\n# "); }
 void CloseText() {
   if (IsXmlForm()) {
     AppendReport("</Text>\n");
-  } else if (Params.Form == OutputForm::Brennik &&
-             Params.ParameterString.find("CH=") != std::string::npos) {
+  } else if (ChannelSelected()) {
     // With a channel selected the frontend reads one bare value: no message.
     ClearReportBuffer();
   }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "records/output_form.h"
@@ -12,6 +13,9 @@ namespace quillmark {
 
 void ClearReportBuffer();
 void AppendReport(std::string_view text);
+// A text of the document (a message): in the XML form its markup characters
+// are written as entities, in the line forms it stands as it is.
+void AppendReportText(std::string_view text);
 std::string_view ReportText();
 
 // Printing never clears the buffer and never uses it as a format.
@@ -27,6 +31,10 @@ void StartDocument();
 void OpenText();
 void CloseText();
 void EndDocument();
+
+// What OpenText, `message`, CloseText and EndDocument give from an empty
+// buffer, made without the buffer: for a thread other than the run's.
+std::string MessageDocument(std::string_view message);
 
 // The form that an output mode writes: "Halcyone" and "Brennik" their line
 // forms, every other mode (EXEXML and the frontends that read it) the XML

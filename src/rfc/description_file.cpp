@@ -6,11 +6,42 @@ namespace quillmark {
 
 namespace {
 
+// Line by line as the sensor's text buffers hold a line: its text ends at its
+// first NUL byte, its line end (LF, or CR LF) stays. A file without NUL
+// bytes is copied byte for byte.
+class NulCut {
+ public:
+  void Take(char c, std::string& out) {
+    if (c == '\n') {
+      if (skipping_ && cr_before_) out += '\r';
+      out += '\n';
+      skipping_ = false;
+      cr_before_ = false;
+    } else if (skipping_) {
+      cr_before_ = c == '\r';
+    } else if (c == '\0') {
+      skipping_ = true;
+    } else {
+      out += c;
+    }
+  }
+
+ private:
+  bool skipping_ = false;
+  bool cr_before_ = false;
+};
+
 bool CopyStream(std::FILE* from, std::FILE* to) {
   char block[4096];
+  NulCut cut;
+  std::string text;
   for (;;) {
     const std::size_t count = std::fread(block, 1, sizeof block, from);
-    if (count > 0 && std::fwrite(block, 1, count, to) != count) return false;
+    text.clear();
+    for (std::size_t i = 0; i < count; ++i) cut.Take(block[i], text);
+    if (!text.empty() && std::fwrite(text.data(), 1, text.size(), to) != text.size()) {
+      return false;
+    }
     if (count < sizeof block) return std::ferror(from) == 0;
   }
 }

@@ -16,7 +16,8 @@ inline constexpr const char* DescriptionIniFile = "SapRfc.ini";
 std::string DescriptionFileName(std::string_view destination);
 
 // Copies the open description file (opened binary, closed here) byte for
-// byte to "SapRfc.ini" in the working directory. False when that file cannot
+// byte to "SapRfc.ini" in the working directory, but for a NUL byte: a line's
+// text ends at its first one, as every file the sensor reads. False when that file cannot
 // be written in full.
 bool InstallDescriptionFile(std::FILE* description, std::string_view description_file);
 

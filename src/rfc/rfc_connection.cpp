@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "records/output.h"
 #include "records/run_records.h"
 #include "rfc/connect_string.h"
 #include "rfc/description_file.h"
@@ -21,8 +22,11 @@ RFC_HANDLE OpenWithOptions() {
 }
 
 RFC_HANDLE OpenWithDescription(std::FILE* found, const std::string& description_file) {
-  std::printf("* SapRfc.Ini.......: %s<\n", SystemProfile.Destination.c_str());
-  std::fflush(stdout);
+  // A console line: the XML forms outside verbose mode print their document
+  // and nothing else.
+  if (Params.VerboseMode || Params.Form != OutputForm::Xml) {
+    WriteOutput("* SapRfc.Ini.......: " + SystemProfile.Destination + "<\n");
+  }
   if (!InstallDescriptionFile(found, description_file)) return RFC_HANDLE_NULL;
   for (const std::string* value : {&SystemProfile.Client, &SystemProfile.User,
                                    &SystemProfile.Password, &SystemProfile.Destination}) {

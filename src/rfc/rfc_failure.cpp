@@ -7,6 +7,7 @@
 
 #include "platform/files.h"
 #include "records/messages.h"
+#include "records/output.h"
 #include "records/run_end.h"
 #include "records/run_records.h"
 #include "report/report_buffer.h"
@@ -40,24 +41,54 @@ void Terminate(char (&text)[N]) {
   text[N - 1] = '\0';
 }
 
+// The monitor reads the XML forms as one document: outside verbose mode the
+// report becomes an error document, the console report is for a person
+// watching and for the line forms.
+bool ReportAsDocument() { return Params.Form == OutputForm::Xml && !Params.VerboseMode; }
+
+void PrintReportDocument() {
+  DropHeldOutput();
+  WriteErrorDocument(RfcErrorText(ErrorHandler.Operation, ErrorHandler.Key, ErrorHandler.Message));
+  PrintReportBuffer();
+}
+
 void CloseHandlerReport() {
   if (ErrorHandler.Closed) return;
   ErrorHandler.Closed = true;
-  std::fputs(ProgramAbortedLine, stdout);
-  std::fputs(OutputFileErrorLine, stdout);
-  std::fflush(stdout);
+  {
+    const std::lock_guard<std::recursive_mutex> guard(OutputLock());
+    if (ReportAsDocument()) {
+      PrintReportDocument();
+    } else {
+      WriteOutput(ProgramAbortedLine);
+      WriteOutput(OutputFileErrorLine);
+    }
+    HeldOutput.EndingCode = ExitLibraryError;
+  }
   if (std::FILE* trace = OpenTraceStream()) {
     std::fputs("* Pgrm aborted...\n", trace);
     std::fflush(trace);
   }
 }
 
+// The report's lines reach the console as they are known: a library that
+// fails again while it is asked for its last error leaves the first lines.
+void PrintReportLine(const char* label, const char* value) {
+  if (!ReportAsDocument()) PrintLabelLine(label, 0, LabelWidth, value);
+}
+
 }  // namespace
 
 void PrintLabelLine(const char* label, int indent, int width, const char* value) {
-  label = TextOrEmpty(label);
-  std::printf("%*.0s", indent, label);
-  std::printf("%-*s : %s\n", width, label, TextOrEmpty(value));
+  const std::string label_text = TextOrEmpty(label);
+  std::string line(static_cast<std::size_t>(indent < 0 ? -indent : indent), ' ');
+  line += label_text;
+  const std::size_t column = static_cast<std::size_t>(width < 0 ? -width : width);
+  if (label_text.size() < column) line.append(column - label_text.size(), ' ');
+  line += " : ";
+  line += TextOrEmpty(value);
+  line += '\n';
+  WriteOutput(line);
 }
 
 void HandleRfcError(const char* operation) {
@@ -68,10 +99,10 @@ void HandleRfcError(const char* operation) {
     EndProcess(ExitLibraryError);
   }
   ErrorHandler.Running = true;
+  ErrorHandler.Operation = TextOrEmpty(operation);
 
-  std::fputs("RFC error\n", stdout);
-  PrintLabelLine("operation/code", 0, LabelWidth, operation);
-  std::fflush(stdout);
+  if (!ReportAsDocument()) WriteOutput("RFC error\n");
+  PrintReportLine("operation/code", operation);
 
   RFC_ERROR_INFO info;
   std::memset(&info, 0, sizeof info);
@@ -80,12 +111,13 @@ void HandleRfcError(const char* operation) {
   Terminate(info.status);
   Terminate(info.message);
   Terminate(info.intstat);
-  PrintLabelLine("key", 0, LabelWidth, info.key);
-  PrintLabelLine("status", 0, LabelWidth, info.status);
-  PrintLabelLine("message", 0, LabelWidth, info.message);
-  PrintLabelLine("internal status", 0, LabelWidth, info.intstat);
-  std::fputs("\n", stdout);
-  std::fflush(stdout);
+  ErrorHandler.Key = info.key;
+  ErrorHandler.Message = info.message;
+  PrintReportLine("key", info.key);
+  PrintReportLine("status", info.status);
+  PrintReportLine("message", info.message);
+  PrintReportLine("internal status", info.intstat);
+  if (!ReportAsDocument()) WriteOutput("\n");
 
   RfcClose(RFC_HANDLE_NULL);
   CloseHandlerReport();

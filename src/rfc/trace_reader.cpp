@@ -58,7 +58,7 @@ bool TakeTracePiece(std::string_view piece, std::string& message) {
 bool TakePiecesToEnd(std::FILE* text, std::string& message) {
   bool taken = false;
   std::string piece;
-  while (ReadLinePiece(text, TracePieceRoom, piece)) taken |= TakeTracePiece(piece, message);
+  while (ReadLineText(text, TracePieceRoom, piece)) taken |= TakeTracePiece(piece, message);
   return taken;
 }
 

@@ -1,18 +1,24 @@
 #include "run/multi_system_run.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <string>
+#include <string_view>
 
 #include "config/global_listing.h"
 #include "config/global_listing_reader.h"
 #include "config/system_profile.h"
 #include "measure/tablespace_query.h"
 #include "platform/files.h"
+#include "records/output.h"
 #include "records/run_records.h"
 #include "records/text.h"
 #include "report/report_buffer.h"
 #include "rfc/rfc_connection.h"
 #include "run/run_driver.h"
+#include "run/time_budget.h"
 
 namespace quillmark {
 
@@ -91,11 +97,15 @@ void RunSystemTurn(const std::string& entry) {
   CloseConnection();
 
   const bool clean = !SystemFailed && CallState == "OK";
+  // Counted and shown in one step: the time budget sees the system either
+  // under way or done.
+  const std::lock_guard<std::recursive_mutex> guard(OutputLock());
   if (clean && SystemMeasured) {
     ++MultiSystem.Processed;
   } else {
     ++MultiSystem.Failed;
   }
+  MultiSystem.TurnOpen = false;
   if (Params.VerboseMode) {
     PrintConsoleLine("\n" + processing_line + " State=" + (clean ? "Processed" : "Rfc Failure"));
   }
@@ -103,40 +113,74 @@ void RunSystemTurn(const std::string& entry) {
   ClearReportBuffer();
 }
 
-void PrintSummary() {
-  OpenText();
-  AppendReport("(***) " + Params.ItemName + ": NoSystems=" + std::to_string(MultiSystem.NoSystems) +
-               ", Processed=" + std::to_string(MultiSystem.Processed) +
-               ", Failed=" + std::to_string(MultiSystem.Failed));
-  CloseText();
-  EndDocument();
-  PrintReportBufferLine();
+// Settings that can end the run are read before anything is printed: the
+// monitor gets their error document alone.
+void CheckRunSettings() {
+  RunPasswordTable();
+  ReadTimeBudget();
+}
+
+// A new turn: counted at once, under way until it is counted as done.
+std::string BeginTurn() {
+  const std::lock_guard<std::recursive_mutex> guard(OutputLock());
+  SystemMeasured = false;
+  ++MultiSystem.NoSystems;
+  MultiSystem.TurnOpen = true;
+  return TakeNextEntry(MultiSystem.ServerListing);
+}
+
+void EndTurn() {
+  const std::lock_guard<std::recursive_mutex> guard(OutputLock());
+  MultiSystem.TurnOpen = false;
 }
 
 }  // namespace
 
+std::uint32_t CountEntries(std::string_view listing) {
+  // One per "#", and one more for a text after the last "#"; one pass,
+  // however long the listing.
+  std::size_t count = static_cast<std::size_t>(std::count(listing.begin(), listing.end(), '#'));
+  if (!listing.empty() && listing.back() != '#') ++count;
+  return static_cast<std::uint32_t>(count);
+}
+
+std::string SummaryMessage(std::uint32_t no_systems, std::uint32_t processed,
+                           std::uint32_t failed) {
+  return "(***) " + Params.ItemName + ": NoSystems=" + std::to_string(no_systems) +
+         ", Processed=" + std::to_string(processed) + ", Failed=" + std::to_string(failed);
+}
+
 void RunMultiSystem() {
   ReadGlobalListing();
   TakeSensorParameters();
+  CheckRunSettings();
+  // A person watching a verbose run sees it as it goes; the monitor reads one
+  // document, whole or, after a run-ending failure, the error document alone.
+  if (!Params.VerboseMode) HoldOutput();
+  MultiSystem.Listed = CountEntries(MultiSystem.ServerListing);
   if (Params.VerboseMode) PrintConsoleLine(Params.BannerLine);
   PrepareExecutingText();
   if (Params.VerboseMode) {
     PrintConsoleLine("* " + StartTime() + " " + Params.ParameterStringAsTyped + " State=Executing");
   }
   PrintOpeningPiece();
+  // Started once the opening piece is out: whenever the budget runs out,
+  // the summary closes a document that has begun.
+  StartTimeBudget();
 
   while (!MultiSystem.ServerListing.empty()) {
-    SystemMeasured = false;
-    ++MultiSystem.NoSystems;
-    const std::string entry = TakeNextEntry(MultiSystem.ServerListing);
+    const std::string entry = BeginTurn();
     SystemChannelName = entry;
     RunSystemTurn(entry);
+    EndTurn();
   }
 
-  PrintSummary();
-  if (Params.VerboseMode) {
-    PrintConsoleLine("\n* " + TimeOfDay() + " SAP " + ProgramName + " now processed...");
-  }
+  // Held for good: the time budget can no longer end the run.
+  OutputLock().lock();
+  WriteOutput(MessageDocument(SummaryMessage(MultiSystem.NoSystems, MultiSystem.Processed,
+                                             MultiSystem.Failed)) +
+              "\n");
+  if (Params.VerboseMode) PrintConsoleLine(ClosingLine());
   EndProcess(ExitRunEnded);
 }
 

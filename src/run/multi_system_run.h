@@ -1,8 +1,19 @@
 // The multi-system run over a listing of profiles.
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <string_view>
+
 namespace quillmark {
 
 [[noreturn]] void RunMultiSystem();
+
+// How many entries TakeNextEntry takes from the server listing: what the
+// time budget counts in NoSystems when it ends the run early.
+std::uint32_t CountEntries(std::string_view listing);
+
+// The summary message: "(***) " + item + ": NoSystems=" ... with the counts.
+std::string SummaryMessage(std::uint32_t no_systems, std::uint32_t processed, std::uint32_t failed);
 
 }  // namespace quillmark

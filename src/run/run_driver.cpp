@@ -7,6 +7,7 @@
 #include "measure/tablespace_query.h"
 #include "platform/files.h"
 #include "records/messages.h"
+#include "records/output.h"
 #include "records/run_records.h"
 #include "report/report_buffer.h"
 #include "rfc/cpu_collector.h"
@@ -58,11 +59,7 @@ void RunSystemChecks() {
   if (DatabaseSystem.compare(0, 3, "ORA") != 0) FailRun(DatabaseMismatchText());
 }
 
-void PrintConsoleLine(const std::string& line) {
-  std::fputs(line.c_str(), stdout);
-  std::fputs("\n", stdout);
-  std::fflush(stdout);
-}
+void PrintConsoleLine(const std::string& line) { WriteOutput(line + "\n"); }
 
 void InstallErrorHandler() {
   ErrorHandler.Environment.errorhandler = HandleRfcError;
@@ -71,13 +68,25 @@ void InstallErrorHandler() {
   WriteTraceLine(RFC_HANDLE_NULL, "RfcEnvironment called", "");
 }
 
+std::string ClosingLine() {
+  return "\n* " + TimeOfDay() + " SAP " + ProgramName + " now processed...";
+}
+
 void BuildBannerLine() {
+  Params.Started = std::chrono::steady_clock::now();
   Params.BannerLine = "* " + TimeOfDay() + " SAP " + ProgramName + " " + ProgramVersion;
 }
 
 void FailRun(std::string_view text) {
-  WriteErrorDocument(text);
-  PrintReportBuffer();
+  {
+    // The monitor reads one document: what a multi-system run held of its
+    // result document gives way to the error document.
+    const std::lock_guard<std::recursive_mutex> guard(OutputLock());
+    DropHeldOutput();
+    WriteErrorDocument(text);
+    PrintReportBuffer();
+    HeldOutput.EndingCode = ExitRunFailed;
+  }
   CloseConnection();
   EndProcess(ExitRunFailed);
 }
@@ -106,9 +115,7 @@ void RunSingleSystem() {
 
   PrintReportBuffer();
   RemoveFile("Dev_Rfc.Trc");
-  if (Params.VerboseMode) {
-    PrintConsoleLine("\n* " + TimeOfDay() + " SAP " + ProgramName + " now processed...");
-  }
+  if (Params.VerboseMode) PrintConsoleLine(ClosingLine());
   EndProcess(ExitRunEnded);
 }
 

@@ -13,6 +13,10 @@ inline constexpr const char* ProgramVersion = "Vers 4.3 / 29.08.22";
 // "* HH:MM:SS SAP Quillmark Vers ..." with the start time.
 void BuildBannerLine();
 
+// "\n* HH:MM:SS SAP Quillmark now processed..." with the time of now: the
+// last line of a verbose run that reached its end.
+std::string ClosingLine();
+
 // Prints a console line of the sensor's own and its line end, at once.
 void PrintConsoleLine(const std::string& line);
 

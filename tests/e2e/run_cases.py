@@ -28,7 +28,10 @@ merged over the defaults (its "files" merged over the defaults' "files"). A case
                output that is drawn at random, such as a scrambled password field)
   targets      ["native", "wine"] (default both)
   xml          true / false / "auto" (default): the <Prtg> document is parsed by xmllint unless
-               its texts hold markup characters
+               its texts hold markup characters. A run of the sensor in an XML form outside
+               verbose mode (no "#", "@", "$", "%" in its parameter words, no Halcyone.exe or
+               Brennik.exe among its files) is always parsed whole, whatever the case says:
+               the monitor reads its standard output as one document
   sapsim       a scenario; sapsim serves it on loopback while the case runs
   sapsim_log   {"contains": [...], "absent": [...]}: substrings of sapsim's request log
   after        {"exists": [...], "absent": [...], "equals": {path: content},
@@ -244,7 +247,30 @@ def remove_created(created):
             os.remove(path)
 
 
+LINE_FORM_MARKERS = ("halcyone.exe", "brennik.exe")
+
+
+def read_as_one_document(case):
+    """Whether the monitor reads the run's whole standard output as one XML document."""
+    if case.get("program", "quillmark") != "quillmark" or case.get("stdout_to"):
+        return False
+    if re.search(r"[#@$%]", " ".join(case.get("args", [])[1:3])):
+        return False
+    files = dict(case.get("files", {}), **case.get("drive_files", {}))
+    return not any(content is not None and os.path.basename(path).lower() in LINE_FORM_MARKERS
+                   for path, content in files.items())
+
+
+def xmllint(document):
+    result = subprocess.run(["xmllint", "--noout", "-"], input=document, capture_output=True)
+    if result.returncode != 0:
+        raise CaseFailure("xmllint: " + result.stderr.decode(errors="replace"))
+
+
 def check_xml(case, output):
+    if read_as_one_document(case):
+        xmllint(output)
+        return
     setting = case.get("xml", "auto")
     if setting is False:
         return
@@ -259,9 +285,7 @@ def check_xml(case, output):
             for text in re.findall(b"<" + element + b">(.*?)</" + element + b">", document, re.S):
                 if b"&" in text or b"<" in text:
                     return
-    result = subprocess.run(["xmllint", "--noout", "-"], input=document, capture_output=True)
-    if result.returncode != 0:
-        raise CaseFailure("xmllint: " + result.stderr.decode(errors="replace"))
+    xmllint(document)
 
 
 def show(data):

@@ -62,7 +62,7 @@ std::string ServerListingOf(std::string_view file, std::string_view parameters) 
   const std::string sensor = ("# GSNX: " + key).substr(0, 18);
   std::string listing;
   bool sensor_line_read = false;
-  for (const std::string& piece : TextPieces(file, quillmark::ListingLineRoom)) {
+  for (const std::string& piece : TextLines(file, quillmark::ListingLineRoom)) {
     const std::string head = piece.size() >= 18 ? Upper(piece.substr(0, 18)) : "";
     if (head == server) {
       listing += piece.size() > 20 ? piece.substr(20) : "";
@@ -79,7 +79,7 @@ std::string ServerListingOf(std::string_view file, std::string_view parameters) 
 // "# Gsng: " in exactly this case.
 std::string ProfileToolListingOf(std::string_view file) {
   std::string listing;
-  for (const std::string& piece : TextPieces(file, quillmark::ListingLineRoom)) {
+  for (const std::string& piece : TextLines(file, quillmark::ListingLineRoom)) {
     if (piece.starts_with("# Gsng: ") && piece.size() > 20) listing += piece.substr(20);
   }
   return listing;

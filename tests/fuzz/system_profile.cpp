@@ -54,7 +54,7 @@ void CheckFields(std::string_view file, std::size_t line_room, bool stopped, Pro
   // A stored password that fails ends the single-system read at its line.
   const bool read_to_end = !stopped || (defect != ProfileDefect::InvalidPassword &&
                                         defect != ProfileDefect::WrongPassword);
-  const std::vector<std::string> pieces = TextPieces(file, line_room);
+  const std::vector<std::string> pieces = TextLines(file, line_room);
   for (const quillmark::ProfileField& field : quillmark::ProfileFields) {
     const std::string& value = profile.*field.member;
     FUZZ_CHECK(value.size() <= quillmark::ProfileValueWidth);

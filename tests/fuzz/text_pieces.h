@@ -3,7 +3,8 @@
 // before a Ctrl-Z that is the last byte; a piece holds at most `room`
 // characters and ends early at a line end, which is a line feed, a carriage
 // return before one, or a carriage return that ends the text. Any other byte,
-// a zero byte or a lone carriage return included, is a character.
+// a zero byte or a lone carriage return included, is a character; the text
+// the sensor's readers take from a piece ends at its first zero byte.
 #pragma once
 
 #include <cstddef>
@@ -28,5 +29,13 @@ inline std::vector<std::string> TextPieces(std::string_view file, std::size_t ro
     }
     pieces.push_back(std::move(piece));
   }
+  return pieces;
+}
+
+// The pieces as the sensor's readers hold them: each cut at its first zero
+// byte.
+inline std::vector<std::string> TextLines(std::string_view file, std::size_t room) {
+  std::vector<std::string> pieces = TextPieces(file, room);
+  for (std::string& piece : pieces) piece = piece.substr(0, piece.find('\0'));
   return pieces;
 }

@@ -27,7 +27,7 @@ constexpr std::size_t kErrorLineMessageAt = 12;
 // line's text after the last "**** ERROR " header.
 std::string ReasonFromTheStart(std::string_view file) {
   std::string message;
-  for (const std::string& piece : TextPieces(file, kPieceRoom)) {
+  for (const std::string& piece : TextLines(file, kPieceRoom)) {
     const std::string_view line = piece;
     if (line.starts_with("**** ERROR ")) message.clear();
     if (line.starts_with("ERROR ")) {
@@ -72,6 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(message.size() <= kPieceRoom - kErrorLineMessageAt);
     FUZZ_CHECK(message.find('\n') == std::string_view::npos);
     FUZZ_CHECK(file.find(message) != std::string_view::npos);
+    FUZZ_CHECK(message.find('\0') == std::string_view::npos);
   }
   FUZZ_CHECK(reason == ReasonFromTheStart(file));
   return 0;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "scratch_folder.h"
 
@@ -47,12 +48,33 @@ class InstallDescriptionFileTest : public ScratchFolderTest {
 
 TEST_F(InstallDescriptionFileTest, CopiesByteForByteOverAnOlderFile) {
   std::string content = "DEST=P01\r\nTYPE=A\nASHOST=127.0.0.1\r\n";
-  content += std::string("\0\x1a\xff", 3);
+  content += std::string("\x1a\xff\r", 3);
   content += std::string(10000, 'x');  // more than one block
   WriteFile("SapRfc.P01", content);
   WriteFile("SapRfc.ini", std::string(20000, 'o'));
   ASSERT_TRUE(Install("SapRfc.P01"));
   EXPECT_EQ(ReadFile("SapRfc.ini"), content);
+}
+
+TEST_F(InstallDescriptionFileTest, ALinesTextEndsAtItsFirstNulByte) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string description;
+    std::string copy;
+  };
+  const std::string block(4095, 'x');  // the NUL is the last byte of a block
+  const std::vector<Case> cases = {
+      {"DEST=P01\0XYZ\r\nTYPE=A\n"s, "DEST=P01\r\nTYPE=A\n"s},
+      {"DEST=P01\0\0\nTYPE=A\0"s, "DEST=P01\nTYPE=A"s},
+      {"\0GWSERV=1\r\r\nA\n"s, "\r\nA\n"s},
+      {"A\0B\rC\n"s, "A\n"s},
+      {block + "\0yy\r\nB=1\n"s, block + "\r\nB=1\n"s},
+  };
+  for (const Case& c : cases) {
+    WriteFile("SapRfc.P01", c.description);
+    ASSERT_TRUE(Install("SapRfc.P01"));
+    EXPECT_EQ(ReadFile("SapRfc.ini"), c.copy) << c.description.size();
+  }
 }
 
 TEST_F(InstallDescriptionFileTest, TheDescriptionThatIsSapRfcIniStaysWhole) {

@@ -25,6 +25,28 @@ std::vector<std::string> Pieces(const std::string& content, std::size_t room) {
   return pieces;
 }
 
+std::vector<std::string> Texts(const std::string& content, std::size_t room) {
+  std::FILE* file = std::tmpfile();
+  std::fwrite(content.data(), 1, content.size(), file);
+  std::rewind(file);
+  std::vector<std::string> texts;
+  std::string text;
+  while (ReadLineText(file, room, text)) texts.push_back(text);
+  std::fclose(file);
+  return texts;
+}
+
+// The sensor's readers: a piece's text ends at its first NUL byte; the rest
+// of the piece is no next line, and the room counts the bytes after the NUL.
+TEST(ReadLineTextTest, TextEndsAtTheFirstNulByte) {
+  using namespace std::string_literals;
+  using Lines = std::vector<std::string>;
+  EXPECT_EQ(Texts("Destination: D0\0XYZ\nUser: M\n"s, 159), (Lines{"Destination: D0", "User: M"}));
+  EXPECT_EQ(Texts("\0abc\r\nx\0\0y\n\0"s, 159), (Lines{"", "x", ""}));
+  EXPECT_EQ(Texts("ab\0cdefg\n"s, 4), (Lines{"ab", "defg", ""}));
+  EXPECT_EQ(Texts("H02.P00\0ZZ.P00#Q01.P00#\n"s, 199), (Lines{"H02.P00"}));
+}
+
 TEST(ReadLinePieceTest, LineEndsAndTheEndOfTheText) {
   using Lines = std::vector<std::string>;
   struct Case {

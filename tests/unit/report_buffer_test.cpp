@@ -47,11 +47,34 @@ TEST(ReportBufferTest, FramePiecesInEveryMode) {
 TEST(ReportBufferTest, ErrorDocumentIsXmlInEveryMode) {
   for (const char* mode : {"EXEXML", "Halcyone", "Brennik"}) {
     SetOutputMode(mode);
-    WriteErrorDocument("Error 1011: RFC-Open for P&1 failed ! 100%");
+    WriteErrorDocument("Error 1011: RFC-Open for P&1<>\"' failed ! 100%");
     EXPECT_EQ(ReportText(),
-              "<Prtg>\n<Error>1</Error>\n<Text>Error 1011: RFC-Open for P&1 failed ! "
-              "100%</Text>\n</Prtg>\n");
+              "<Prtg>\n<Error>1</Error>\n<Text>Error 1011: RFC-Open for P&amp;1&lt;&gt;\"' "
+              "failed ! 100%</Text>\n</Prtg>\n");
   }
+}
+
+// The summary that the time budget prints is made without the buffer; it
+// must be what the pieces make of the same message in every mode.
+TEST(ReportBufferTest, MessageDocumentIsWhatThePiecesMake) {
+  const char* const message = "(***) A&B<C>: NoSystems=2";
+  for (const char* mode : {"EXEXML", "Vindrel", "Halcyone", "Brennik"}) {
+    for (const char* parameters : {"", "CH=1"}) {
+      SetOutputMode(mode);
+      Params.ParameterString = parameters;
+      ClearReportBuffer();
+      OpenText();
+      AppendReportText(message);
+      CloseText();
+      EndDocument();
+      EXPECT_EQ(MessageDocument(message), ReportText()) << mode << " " << parameters;
+    }
+  }
+  SetOutputMode("EXEXML");
+  EXPECT_EQ(MessageDocument(message),
+            "\n<Text>(***) A&amp;B&lt;C&gt;: NoSystems=2</Text>\n\n</Prtg>\n");
+  SetOutputMode("Halcyone");
+  EXPECT_EQ(MessageDocument(message), "\n# (***) A&B<C>: NoSystems=2\n");
 }
 
 TEST(ReportBufferTest, ErrorDocumentFromTheBufferItself) {
@@ -75,6 +98,12 @@ TEST(ReportBufferTest, NeverHoldsMoreThan4095Characters) {
   const std::string document(ReportText());
   EXPECT_EQ(document.size(), 4095u);
   EXPECT_EQ(document.substr(document.size() - 16), "</Text>\n</Prtg>\n");
+
+  // Escaped, the text is cut before an entity that would not fit whole.
+  WriteErrorDocument(std::string(4039, 'x') + "&&&&&&&&");
+  const std::string escaped(ReportText());
+  EXPECT_EQ(escaped.substr(escaped.size() - 27), "x&amp;&amp;</Text>\n</Prtg>\n");
+  EXPECT_LE(escaped.size(), 4095u);
 }
 
 }  // namespace

@@ -125,6 +125,9 @@ TEST_F(HandleRfcErrorTest, PrintsTheReportAndEndsWithExitCode1) {
   EXPECT_EXIT(
       {
         if (std::freopen("handler.out", "w", stdout) == nullptr) std::_Exit(3);
+        // The console report of a verbose run (the XML forms outside verbose
+        // mode get an error document instead).
+        Params.VerboseMode = true;
         HandleRfcError("RfcInstallStructure");
       },
       ::testing::ExitedWithCode(1), "");

@@ -26,7 +26,7 @@ std::optional<std::string> ForwardTraceMessage(const std::string& path) {
   if (trace == nullptr) return std::nullopt;
   std::string message;
   std::string line;
-  while (ReadLinePiece(trace, 99, line)) {
+  while (ReadLineText(trace, 99, line)) {
     if (line.starts_with("**** ERROR ")) message.clear();
     if (line.starts_with("ERROR ")) message = line.size() > 12 ? line.substr(12) : "";
     if (line.size() >= 15 && line.substr(7, 8) == "======> ") message = line.substr(15);
@@ -146,6 +146,14 @@ TEST_F(TraceReaderTest, SameMessageAsTheForwardReaderOnGeneratedFiles) {
     ASSERT_EQ(ReadTraceMessage("Dev_Rfc.Trc"), expected)
         << "seed " << seed << ", " << file.size() << " bytes";
   }
+}
+
+TEST_F(TraceReaderTest, AMessageEndsAtItsFirstNulByte) {
+  using namespace std::string_literals;
+  WriteFile("Dev_Rfc.Trc", "**** ERROR RfcReceive P01\nERROR       partner \0gone\r\n"s);
+  EXPECT_EQ(ReadTraceMessage("Dev_Rfc.Trc"), "partner ");
+  WriteFile("Dev_Rfc.Trc", "**** ERROR RfcReceive P01\nERROR       \0gone\n"s);
+  EXPECT_EQ(ReadTraceMessage("Dev_Rfc.Trc"), "");
 }
 
 TEST_F(TraceReaderTest, MissingFileIsNoMessage) {

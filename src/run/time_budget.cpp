@@ -1,0 +1,96 @@
+#include "run/time_budget.h"
+
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/files.h"
+#include "records/messages.h"
+#include "records/output.h"
+#include "records/run_end.h"
+#include "records/run_records.h"
+#include "report/report_buffer.h"
+#include "run/multi_system_run.h"
+#include "run/run_driver.h"
+
+namespace quillmark {
+
+namespace {
+
+constexpr std::string_view BudgetKeyword = ",BUDGET=";
+
+std::string_view ValueAfterKeyword(std::string_view text, std::size_t at) {
+  std::string_view value = text.substr(at + BudgetKeyword.size());
+  return value.substr(0, value.find_first_of(" ,"));
+}
+
+std::optional<std::uint32_t> SecondsOf(std::string_view value) {
+  if (value == "OFF") return 0;
+  constexpr std::size_t MostDigits = 5;
+  static_assert(LargestTimeBudgetSeconds == 99999);
+  if (value.empty() || value.size() > MostDigits) return std::nullopt;
+  std::uint32_t seconds = 0;
+  for (const char c : value) {
+    if (c < '0' || c > '9') return std::nullopt;
+    seconds = seconds * 10 + static_cast<std::uint32_t>(c - '0');
+  }
+  return seconds;
+}
+
+// The summary when the budget is spent: the system under way and every entry
+// not yet taken count as failed, and every entry in NoSystems.
+std::string SummaryAtBudget() {
+  std::uint32_t failed = MultiSystem.Failed + (MultiSystem.TurnOpen ? 1 : 0);
+  std::uint32_t listed = MultiSystem.NoSystems;
+  if (MultiSystem.Listed > listed) {
+    failed += MultiSystem.Listed - listed;
+    listed = MultiSystem.Listed;
+  }
+  return SummaryMessage(listed, MultiSystem.Processed, failed);
+}
+
+// Runs on the budget's own thread. The run's thread may be anywhere, most
+// likely waiting inside the library: once this thread holds the output lock
+// the run prints nothing more, and the process ends from here.
+[[noreturn]] void EndRunAtBudget(std::chrono::steady_clock::time_point deadline) {
+  std::this_thread::sleep_until(deadline);
+  OutputLock().lock();
+  // The run has printed its last document already and is closing.
+  if (HeldOutput.EndingCode >= 0) {
+    EndProcessFromOtherThread(static_cast<ExitCode>(HeldOutput.EndingCode));
+  }
+  WriteOutput(MessageDocument(SummaryAtBudget()) + "\n");
+  if (Params.VerboseMode) WriteOutput(ClosingLine() + "\n");
+  EndProcessFromOtherThread(ExitRunEnded);
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> TimeBudgetOf(std::string_view parameter_string) {
+  const std::size_t at = parameter_string.find(BudgetKeyword);
+  if (at == std::string_view::npos) return DefaultTimeBudgetSeconds;
+  return SecondsOf(ValueAfterKeyword(parameter_string, at));
+}
+
+void ReadTimeBudget() {
+  const std::optional<std::uint32_t> seconds = TimeBudgetOf(Params.ParameterString);
+  if (!seconds) {
+    // The message shows the value as typed, found where the upper-cased
+    // text has the keyword.
+    const std::string_view typed = Params.ParameterStringAsTyped;
+    const std::size_t at = Params.ParameterString.find(BudgetKeyword);
+    FailRun(InvalidTimeBudgetText(at < typed.size() ? ValueAfterKeyword(typed, at) : ""));
+  }
+  MultiSystem.BudgetSeconds = *seconds;
+}
+
+void StartTimeBudget() {
+  if (MultiSystem.BudgetSeconds == 0) return;
+  const auto deadline = Params.Started + std::chrono::seconds(MultiSystem.BudgetSeconds);
+  // Detached: the process ends either at the run's own end or from this
+  // thread, never by waiting for it.
+  std::thread(EndRunAtBudget, deadline).detach();
+}
+
+}  // namespace quillmark

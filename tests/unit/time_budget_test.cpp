@@ -1,0 +1,57 @@
+#include "run/time_budget.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/global_listing.h"
+#include "run/multi_system_run.h"
+
+namespace quillmark {
+namespace {
+
+TEST(TimeBudgetTest, ValueOfTheKeyword) {
+  struct Case {
+    const char* parameters;  // upper-cased, as the run holds them
+    std::optional<std::uint32_t> seconds;
+  };
+  const std::vector<Case> cases = {
+      {"", 50},
+      {"ERPPROD", 50},
+      {"ERPPROD,BUDGET=30", 30},
+      {",BUDGET=30,SYSLOG", 30},
+      {",BUDGET=30 #", 30},
+      {",BUDGET=0", 0},
+      {",BUDGET=OFF", 0},
+      {",BUDGET=00045", 45},
+      {",BUDGET=99999", 99999},
+      {",BUDGET=100000", std::nullopt},
+      {",BUDGET=", std::nullopt},
+      {",BUDGET=,SYSLOG", std::nullopt},
+      {",BUDGET=5O", std::nullopt},
+      {",BUDGET=-5", std::nullopt},
+      {",BUDGET=OFFF", std::nullopt},
+      // Without its comma the word is no keyword.
+      {"BUDGET=abc", 50},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TimeBudgetOf(c.parameters), c.seconds) << c.parameters;
+}
+
+// The budget counts every entry not yet taken: as many as the run would take.
+TEST(TimeBudgetTest, EntriesCountedAsTheRunTakesThem) {
+  for (const char* listing :
+       {"", "#", "A", "A#", "A#B", "A#B#", "A##B", "##", "A.P00#B.P00#C.P00"}) {
+    std::string rest = listing;
+    std::uint32_t taken = 0;
+    while (!rest.empty()) {
+      TakeNextEntry(rest);
+      ++taken;
+    }
+    EXPECT_EQ(CountEntries(listing), taken) << listing;
+  }
+}
+
+}  // namespace
+}  // namespace quillmark
