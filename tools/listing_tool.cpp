@@ -362,6 +362,14 @@ ListingCheckReport CheckListing(std::FILE* stream, std::string_view name, Listin
                                     : ParseGlobalListing(stream, file, "", ItemNameFrom(word));
   ListingCheckReport result;
   std::string& report = result.text;
+  // A NUL ends the line for the sensor: whatever stands after it, entries
+  // included, is never read.
+  std::string nul_faults;
+  if (again != nullptr) {
+    nul_faults = NulByteFaults(again, ListingLineRoom, prefix);
+    std::rewind(again);
+  }
+  report += nul_faults;
   if (file == ListingFile::Global) {
     // What the sensor compares, so that a line that does not match shows why.
     const std::string key = SensorKey(UpperCase(word)).substr(0, ListingSensorNameWidth);
@@ -395,7 +403,7 @@ ListingCheckReport CheckListing(std::FILE* stream, std::string_view name, Listin
     CheckListedProfiles(listing, folder, *table, prefix, entries);
   }
   report += entries.text + lines.text;
-  result.valid = entries.faults == 0 && lines.faults == 0;
+  result.valid = entries.faults == 0 && lines.faults == 0 && nul_faults.empty();
   report += prefix + (result.valid ? "valid\n"
                                    : "not valid: the sensor would not measure every listed "
                                      "system as it is meant\n");
@@ -474,16 +482,10 @@ int RunListingCheck(const std::vector<std::string>& args, std::FILE* out, std::F
     std::fclose(stream);
     return ToolFailure;
   }
-  std::string nul_faults;
-  if (std::FILE* bytes = OpenNativeFile(args[1], "r")) {
-    nul_faults = NulByteFaults(bytes, ListingLineRoom, args[1] + ": ");
-    std::fclose(bytes);
-  }
   std::FILE* again = OpenNativeFile(args[1], "r");
   const ListingCheckReport report = CheckListing(
       stream, args[1], file, file == ListingFile::Global ? sensor : item, again, &table);
   if (again != nullptr) std::fclose(again);
-  std::fputs(nul_faults.c_str(), out);
   std::fputs(report.text.c_str(), out);
   return report.valid ? ToolSuccess : ToolFailure;
 }
