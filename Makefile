@@ -12,12 +12,13 @@ JOBS ?= $(shell nproc)
 NATIVE := build/native
 ASAN := build/native-asan
 WINDOWS := build/windows
+WINDOWS32 := build/windows32
 FUZZ := build/fuzz
 FUZZ_SECONDS ?= 180
 FUZZ_PARALLEL ?= 4
 FUZZ_TARGETS ?=
 
-.PHONY: all setup build native asan windows fuzzers check fuzz demo bench clean
+.PHONY: all setup build native asan windows windows32 fuzzers check fuzz demo bench clean
 
 all: build
 
@@ -30,7 +31,8 @@ native:
 
 asan:
 	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DQUILLMARK_SANITIZE=ON \
-	  -DQUILLMARK_WINDOWS_BIN=$(CURDIR)/$(WINDOWS)/bin -DQUILLMARK_FUZZ_BIN=$(CURDIR)/$(FUZZ)/bin \
+	  -DQUILLMARK_WINDOWS_BIN=$(CURDIR)/$(WINDOWS)/bin -DQUILLMARK_WINDOWS32_BIN=$(CURDIR)/$(WINDOWS32)/bin \
+	  -DQUILLMARK_FUZZ_BIN=$(CURDIR)/$(FUZZ)/bin \
 	  >/dev/null
 	cmake --build $(ASAN) -j $(JOBS)
 
@@ -39,6 +41,12 @@ windows:
 	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake >/dev/null
 	cmake --build $(WINDOWS) -j $(JOBS)
 
+# The same for 32-bit Windows, for probes with the vendor's 32-bit library.
+windows32:
+	cmake -S . -B $(WINDOWS32) -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-i686.cmake >/dev/null
+	cmake --build $(WINDOWS32) -j $(JOBS)
+
 # The fuzz targets: clang with libFuzzer, AddressSanitizer and UBSan, a tree
 # of its own (the other trees need no clang).
 fuzzers: setup
@@ -46,7 +54,7 @@ fuzzers: setup
 	  -DCMAKE_CXX_COMPILER=clang++ -DQUILLMARK_FUZZ=ON >/dev/null
 	cmake --build $(FUZZ) -j $(JOBS)
 
-build: setup native asan windows
+build: setup native asan windows windows32
 
 # The tests include a few seconds of each fuzz target (fuzz_briefly).
 check: build fuzzers

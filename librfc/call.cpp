@@ -163,13 +163,13 @@ RFC_RC Receive(RFC_HANDLE handle, RFC_PARAMETER* importing, RFC_TABLE* tables, c
 
 extern "C" {
 
-RFC_RC RfcCall(RFC_HANDLE handle, const char* function, RFC_PARAMETER* exporting,
-               RFC_TABLE* tables) {
+RFC_RC RFC_CALL RfcCall(RFC_HANDLE handle, const char* function, RFC_PARAMETER* exporting,
+                        RFC_TABLE* tables) {
   return librfc::Call(handle, function, exporting, tables);
 }
 
-RFC_RC RfcReceive(RFC_HANDLE handle, RFC_PARAMETER* importing, RFC_TABLE* tables,
-                  char** exception) {
+RFC_RC RFC_CALL RfcReceive(RFC_HANDLE handle, RFC_PARAMETER* importing, RFC_TABLE* tables,
+                           char** exception) {
   return librfc::Receive(handle, importing, tables, exception);
 }
 

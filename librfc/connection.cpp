@@ -193,7 +193,7 @@ void BreakConnection(Connection& connection) {
 
 extern "C" {
 
-RFC_HANDLE RfcOpen(RFC_OPTIONS* options) {
+RFC_HANDLE RFC_CALL RfcOpen(RFC_OPTIONS* options) {
   using librfc::LogonRequest;
   auto text = [](const char* value) { return std::string(value != nullptr ? value : ""); };
   if (options == nullptr || options->connopt == nullptr ||
@@ -224,7 +224,7 @@ RFC_HANDLE RfcOpen(RFC_OPTIONS* options) {
   return librfc::OpenConnection("RfcOpen", request);
 }
 
-void RfcClose(RFC_HANDLE handle) {
+void RFC_CALL RfcClose(RFC_HANDLE handle) {
   auto& connections = librfc::connections;
   if (handle == RFC_HANDLE_NULL) {
     for (auto& [unused, connection] : connections) wire::CloseSocket(connection.socket);

@@ -76,6 +76,7 @@ def free_port():
 class Environment:
     def __init__(self, args):
         self.target = args.target
+        self.wine_arch = args.wine_arch
         self.bin = os.path.abspath(args.bin)
         self.native_bin = os.path.abspath(args.native_bin or args.bin)
         self.root = tempfile.mkdtemp(prefix="quillmark-e2e-")
@@ -89,6 +90,8 @@ class Environment:
 
     def wine_env(self):
         env = dict(os.environ, WINEPREFIX=self.prefix, WINEDEBUG="-all")
+        if self.wine_arch:
+            env["WINEARCH"] = self.wine_arch
         env.pop("DISPLAY", None)
         return env
 
@@ -412,6 +415,8 @@ def main():
     parser.add_argument("--target", choices=["native", "wine"], required=True)
     parser.add_argument("--bin", required=True, help="bin folder of the build under test")
     parser.add_argument("--native-bin", help="bin folder with sapsim and quillmark-profile")
+    parser.add_argument("--wine-arch", choices=["win32", "win64"],
+                        help="the kind of Wine prefix (default: Wine's own, 64-bit)")
     parser.add_argument("--cases", default=os.path.join(HERE, "cases"))
     parser.add_argument("-k", dest="pattern", help="run only cases whose name holds this")
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
