@@ -4,6 +4,9 @@
 #               and each fuzz target for a few seconds.
 # make fuzz   - runs each fuzz target for FUZZ_SECONDS (at most FUZZ_PARALLEL
 #               at a time; FUZZ_TARGETS names some): make fuzz FUZZ_SECONDS=600
+# make dist   - builds both Windows trees and packs them as the archives for
+#               the probes, dist/quillmark-VERSION-windows-x64.zip and -x86.zip,
+#               with dist/SHA256SUMS.
 # make bench  - measures the sensor against the floor client (bench/), natively
 #               and under Wine, and prints the table (not part of check);
 #               BASELINE="REF ..." measures the sensor of each commit REF beside it.
@@ -18,7 +21,7 @@ FUZZ_SECONDS ?= 180
 FUZZ_PARALLEL ?= 4
 FUZZ_TARGETS ?=
 
-.PHONY: all setup build native asan windows windows32 fuzzers check fuzz demo bench clean
+.PHONY: all setup build native asan windows windows32 fuzzers check fuzz demo bench dist clean
 
 all: build
 
@@ -81,5 +84,9 @@ bench: setup native windows
 	python3 bench/run_bench.py --native-bin $(NATIVE)/bin --windows-bin $(WINDOWS)/bin --top 12 \
 	  $(foreach ref,$(BASELINE),--baseline build/bench-baseline/$(ref))
 
+dist: setup windows windows32
+	python3 scripts/make_dist.py --windows-bin $(WINDOWS)/bin --windows32-bin $(WINDOWS32)/bin \
+	  --out dist
+
 clean:
-	rm -rf build
+	rm -rf build dist

@@ -5,6 +5,8 @@
 
 #include "config/profile_format.h"
 #include "platform/files.h"
+#include "platform/program_folder.h"
+#include "tools/install_check.h"
 #include "tools/listing_tool.h"
 #include "tools/password_scrambler.h"
 #include "tools/secret_input.h"
@@ -24,6 +26,7 @@ constexpr const char* MainUsage =
     "  new          print a whole profile; the password is read from standard input\n"
     "  listing      print lines of the listing files of a multi-system run\n"
     "  check FILE   say whether a profile or listing is valid, and what is wrong\n"
+    "  check-install [FOLDER]  say whether the sensor will work in its folder\n"
     "\n"
     "\"quillmark-profile COMMAND --help\" describes a command.\n"
     "The password table is read from QUILLMARK_PASSWORD_TABLE (64 hex digits) when it is set.\n"
@@ -373,6 +376,7 @@ int RunProfileTool(const std::vector<std::string>& args, std::FILE* in, std::FIL
   if (command == "new") return RunNew(args, in, out, err, seed);
   if (command == "check") return RunCheck(args, out, err);
   if (command == "listing") return RunListingCommand(args, out, err);
+  if (command == "check-install") return RunInstallCheck(args, ProgramFolder(), out, err);
   return UsageError(err, "unknown command " + command, "");
 }
 

@@ -60,16 +60,6 @@ std::FILE* OpenProfileInUsualPlaces() {
 
 }  // namespace
 
-bool IsDirectoryLine(std::string_view line) {
-  return (line.size() >= 1 && line[0] == '\\') || (line.size() >= 3 && line[2] == '\\') ||
-         (line.size() >= 2 && line[1] == ':');
-}
-
-bool IsSensorDirectory(std::string_view directory) {
-  if (directory.size() < 7) return false;
-  return UpperCase(directory.substr(directory.size() - 7, 6)) == "EXEXML";
-}
-
 void ResolveSensorDirectory() {
   // A directory given with the profile name is not where the monitor keeps
   // its sensors: the search starts afresh.
