@@ -4,6 +4,9 @@
 #               and each fuzz target for a few seconds.
 # make fuzz   - runs each fuzz target for FUZZ_SECONDS (at most FUZZ_PARALLEL
 #               at a time; FUZZ_TARGETS names some): make fuzz FUZZ_SECONDS=600
+# make dist   - builds both Windows trees and packs them as the archives for
+#               the probes, dist/quillmark-VERSION-windows-x64.zip and -x86.zip,
+#               with dist/SHA256SUMS.
 # make bench  - measures the sensor against the floor client (bench/), natively
 #               and under Wine, and prints the table (not part of check);
 #               BASELINE="REF ..." measures the sensor of each commit REF beside it.
@@ -15,12 +18,13 @@ MAKEFLAGS += --no-print-directory
 NATIVE := build/native
 ASAN := build/native-asan
 WINDOWS := build/windows
+WINDOWS32 := build/windows32
 FUZZ := build/fuzz
 FUZZ_SECONDS ?= 180
 FUZZ_PARALLEL ?= 4
 FUZZ_TARGETS ?=
 
-.PHONY: all setup build native asan windows fuzzers check fuzz demo bench clean
+.PHONY: all setup build native asan windows windows32 fuzzers check fuzz demo bench dist clean
 
 all: build
 
@@ -33,7 +37,8 @@ native:
 
 asan:
 	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DQUILLMARK_SANITIZE=ON \
-	  -DQUILLMARK_WINDOWS_BIN=$(CURDIR)/$(WINDOWS)/bin -DQUILLMARK_FUZZ_BIN=$(CURDIR)/$(FUZZ)/bin \
+	  -DQUILLMARK_WINDOWS_BIN=$(CURDIR)/$(WINDOWS)/bin -DQUILLMARK_WINDOWS32_BIN=$(CURDIR)/$(WINDOWS32)/bin \
+	  -DQUILLMARK_FUZZ_BIN=$(CURDIR)/$(FUZZ)/bin \
 	  >/dev/null
 	cmake --build $(ASAN) -j $(JOBS)
 
@@ -42,6 +47,12 @@ windows:
 	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake >/dev/null
 	cmake --build $(WINDOWS) -j $(JOBS)
 
+# The same for 32-bit Windows, for probes with the vendor's 32-bit library.
+windows32:
+	cmake -S . -B $(WINDOWS32) -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-i686.cmake >/dev/null
+	cmake --build $(WINDOWS32) -j $(JOBS)
+
 # The fuzz targets: clang with libFuzzer, AddressSanitizer and UBSan, a tree
 # of its own (the other trees need no clang).
 fuzzers: setup
@@ -49,7 +60,7 @@ fuzzers: setup
 	  -DCMAKE_CXX_COMPILER=clang++ -DQUILLMARK_FUZZ=ON >/dev/null
 	cmake --build $(FUZZ) -j $(JOBS)
 
-build: setup native asan windows
+build: setup native asan windows windows32
 
 # The tests include a few seconds of each fuzz target (fuzz_briefly).
 check: build fuzzers
@@ -76,5 +87,9 @@ bench: setup native windows
 	python3 bench/run_bench.py --native-bin $(NATIVE)/bin --windows-bin $(WINDOWS)/bin --top 12 \
 	  $(foreach ref,$(BASELINE),--baseline build/bench-baseline/$(ref))
 
+dist: setup windows windows32
+	python3 scripts/make_dist.py --windows-bin $(WINDOWS)/bin --windows32-bin $(WINDOWS32)/bin \
+	  --out dist
+
 clean:
-	rm -rf build
+	rm -rf build dist

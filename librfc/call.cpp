@@ -39,6 +39,16 @@ std::string Where(const Connection& connection, const std::string& function) {
   return function.empty() ? destination : destination + " " + function;
 }
 
+// Reports a failed call; on a connection that behaves as the vendor's
+// library does, the caller's error handler hears of it too, and the call
+// returns only when the handler does.
+RFC_RC FailCall(const char* operation, const Connection& connection, const std::string& where,
+                const ErrorInfo& error) {
+  ReportFailure(operation, where, error);
+  if (connection.vendor_like) CallErrorHandler(operation);
+  return RFC_FAILURE;
+}
+
 // The connection of a handle that can take a call or an answer now, or null
 // after reporting why not; function is the module to name in the report.
 Connection* UsableConnection(const char* operation, RFC_HANDLE handle,
@@ -49,8 +59,8 @@ Connection* UsableConnection(const char* operation, RFC_HANDLE handle,
     return nullptr;
   }
   if (connection->socket == wire::kNoSocket) {
-    ReportFailure(
-        operation, Where(*connection, function),
+    FailCall(
+        operation, *connection, Where(*connection, function),
         {"RFC_ERROR_COMMUNICATION", "connection closed", "connection to partner already lost", ""});
     return nullptr;
   }
@@ -65,8 +75,7 @@ RFC_RC Call(RFC_HANDLE handle, const char* function, RFC_PARAMETER* exporting, R
   if (connection == nullptr) return RFC_FAILURE;
   const std::string where = Where(*connection, shown_name);
   auto fail = [&](const ErrorInfo& error) {
-    ReportFailure(kOperation, where, error);
-    return RFC_FAILURE;
+    return FailCall(kOperation, *connection, where, error);
   };
   if (name.empty()) return fail(ProgramError("no function module name or too long a name"));
   if (!connection->pending_function.empty()) {
@@ -120,8 +129,7 @@ RFC_RC Receive(RFC_HANDLE handle, RFC_PARAMETER* importing, RFC_TABLE* tables, c
   const std::string function = connection->pending_function;
   const std::string where = Where(*connection, function);
   auto fail = [&](const ErrorInfo& error) {
-    ReportFailure(kOperation, where, error);
-    return RFC_FAILURE;
+    return FailCall(kOperation, *connection, where, error);
   };
   if (function.empty()) return fail(ProgramError("no call to receive the answer of"));
   ListedCall listed;
@@ -151,9 +159,17 @@ RFC_RC Receive(RFC_HANDLE handle, RFC_PARAMETER* importing, RFC_TABLE* tables, c
   }
   wire::Message answer;
   if (!wire::DecodeMessage(payload, answer, error)) return RejectAnswer(*connection, where, error);
+  if (connection->vendor_like && answer.kind == wire::MessageKind::kLogonRefused) {
+    // The deferred sign-on failed: the partner has closed the connection.
+    BreakConnection(*connection);
+    return fail({"RFC_ERROR_LOGON_FAILURE", "logon refused",
+                 "Logon refused: " + PrintableText(answer.text, kMaxReasonLength), ""});
+  }
   std::string malformed;
   const RFC_RC result = TakeAnswer(answer, function, where, listed, exception, malformed);
   if (!malformed.empty()) return RejectAnswer(*connection, where, malformed);
+  // The vendor's library closes the connection itself after a system failure.
+  if (result == RFC_SYS_EXCEPTION && connection->vendor_like) DropConnection(handle);
   return result;
 }
 
@@ -163,13 +179,13 @@ RFC_RC Receive(RFC_HANDLE handle, RFC_PARAMETER* importing, RFC_TABLE* tables, c
 
 extern "C" {
 
-RFC_RC RfcCall(RFC_HANDLE handle, const char* function, RFC_PARAMETER* exporting,
-               RFC_TABLE* tables) {
+RFC_RC RFC_CALL RfcCall(RFC_HANDLE handle, const char* function, RFC_PARAMETER* exporting,
+                        RFC_TABLE* tables) {
   return librfc::Call(handle, function, exporting, tables);
 }
 
-RFC_RC RfcReceive(RFC_HANDLE handle, RFC_PARAMETER* importing, RFC_TABLE* tables,
-                  char** exception) {
+RFC_RC RFC_CALL RfcReceive(RFC_HANDLE handle, RFC_PARAMETER* importing, RFC_TABLE* tables,
+                           char** exception) {
   return librfc::Receive(handle, importing, tables, exception);
 }
 

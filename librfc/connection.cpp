@@ -73,8 +73,10 @@ wire::Message LogonMessage(const LogonRequest& request) {
 }
 
 // Sends the logon and reads the partner's verdict; an empty result means
-// the partner accepted it, anything else is the failure to report.
-std::optional<ErrorInfo> SignOn(wire::SocketHandle socket, const LogonRequest& request) {
+// the partner accepted it, anything else is the failure to report. deferred
+// tells whether the partner left the sign-on's check to the first call.
+std::optional<ErrorInfo> SignOn(wire::SocketHandle socket, const LogonRequest& request,
+                                bool& deferred) {
   std::string payload;
   std::string error;
   if (!wire::EncodeMessage(LogonMessage(request), payload, error)) {
@@ -92,7 +94,10 @@ std::optional<ErrorInfo> SignOn(wire::SocketHandle socket, const LogonRequest& r
   if (received != wire::FrameResult::kOk) return ClosedByPartner();
   wire::Message answer;
   if (!wire::DecodeMessage(payload, answer, error)) return MalformedAnswer(error);
-  if (answer.kind == wire::MessageKind::kLogonAccepted) return std::nullopt;
+  if (answer.kind == wire::MessageKind::kLogonAccepted) {
+    deferred = answer.text == wire::kDeferredSignOn;
+    return std::nullopt;
+  }
   if (answer.kind == wire::MessageKind::kLogonRefused) {
     return ErrorInfo{"RFC_ERROR_LOGON_FAILURE", "logon refused", "Logon refused: " + answer.text,
                      ""};
@@ -168,14 +173,22 @@ RFC_HANDLE OpenConnection(const char* operation, const LogonRequest& request) {
                      "partner " + partner + " not reached", ""});
       return RFC_HANDLE_NULL;
   }
-  if (const std::optional<ErrorInfo> refused = SignOn(socket, request)) {
+  bool deferred = false;
+  if (const std::optional<ErrorInfo> refused = SignOn(socket, request, deferred)) {
     wire::CloseSocket(socket);
     ReportFailure(operation, where, *refused);
     return RFC_HANDLE_NULL;
   }
   const RFC_HANDLE handle = NextHandle();
-  connections[handle] = Connection{socket, request.destination, ""};
+  connections[handle] = Connection{socket, request.destination, "", deferred};
   return handle;
+}
+
+void DropConnection(RFC_HANDLE handle) {
+  const auto found = connections.find(handle);
+  if (found == connections.end()) return;
+  wire::CloseSocket(found->second.socket);
+  connections.erase(found);
 }
 
 Connection* FindConnection(RFC_HANDLE handle) {
@@ -193,7 +206,7 @@ void BreakConnection(Connection& connection) {
 
 extern "C" {
 
-RFC_HANDLE RfcOpen(RFC_OPTIONS* options) {
+RFC_HANDLE RFC_CALL RfcOpen(RFC_OPTIONS* options) {
   using librfc::LogonRequest;
   auto text = [](const char* value) { return std::string(value != nullptr ? value : ""); };
   if (options == nullptr || options->connopt == nullptr ||
@@ -224,17 +237,14 @@ RFC_HANDLE RfcOpen(RFC_OPTIONS* options) {
   return librfc::OpenConnection("RfcOpen", request);
 }
 
-void RfcClose(RFC_HANDLE handle) {
+void RFC_CALL RfcClose(RFC_HANDLE handle) {
   auto& connections = librfc::connections;
   if (handle == RFC_HANDLE_NULL) {
     for (auto& [unused, connection] : connections) wire::CloseSocket(connection.socket);
     connections.clear();
     return;
   }
-  const auto found = connections.find(handle);
-  if (found == connections.end()) return;
-  wire::CloseSocket(found->second.socket);
-  connections.erase(found);
+  librfc::DropConnection(handle);
 }
 
 }  // extern "C"

@@ -32,6 +32,11 @@ struct Connection {
   wire::SocketHandle socket = wire::kNoSocket;
   std::string destination;
   std::string pending_function;  // sent by RfcCall, not yet received
+  // The partner deferred the sign-on to the first call (wire::kDeferredSignOn):
+  // on this connection the library behaves as the vendor's does, telling the
+  // caller's error handler of every failed call and closing the connection
+  // itself after a system failure.
+  bool vendor_like = false;
 };
 
 // The partner's port: the gateway service when it is a number, 3300 + NN
@@ -50,6 +55,10 @@ Connection* FindConnection(RFC_HANDLE handle);
 // partner left, was too slow or sent what cannot be read); the handle
 // stays until RfcClose, and every further call on it fails.
 void BreakConnection(Connection& connection);
+
+// Closes the connection and forgets its handle, as RfcClose does: every
+// further call on the handle fails as one on an invalid handle.
+void DropConnection(RFC_HANDLE handle);
 
 // The destination as trace headers show it: "-" when there is none.
 std::string TraceDestination(const std::string& destination);

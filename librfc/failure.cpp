@@ -76,12 +76,12 @@ void CallErrorHandler(const char* operation) {
 
 extern "C" {
 
-void RfcEnvironment(RFC_ENV* environment) {
+void RFC_CALL RfcEnvironment(RFC_ENV* environment) {
   // The allocate member is not used: the library always takes its own.
   if (environment != nullptr) librfc::error_handler = environment->errorhandler;
 }
 
-int RfcLastError(RFC_ERROR_INFO* error_info) {
+int RFC_CALL RfcLastError(RFC_ERROR_INFO* error_info) {
   if (error_info == nullptr) return 1;
   const librfc::ErrorInfo& error = librfc::last_error;
   librfc::CopyTerminated(error_info->key, sizeof(error_info->key), error.key);

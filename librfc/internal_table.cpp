@@ -31,7 +31,7 @@ RfcInternalTable* FindTable(ITAB_H table) {
 
 extern "C" {
 
-ITAB_H ItCreate(const char* name, unsigned int leng, unsigned int, unsigned int) {
+ITAB_H RFC_CALL ItCreate(const char* name, unsigned int leng, unsigned int, unsigned int) {
   if (leng == 0 || leng > librfc::kMaxRowLength) return nullptr;
   auto table = std::make_unique<RfcInternalTable>();
   table->name = name != nullptr ? name : "";
@@ -41,18 +41,18 @@ ITAB_H ItCreate(const char* name, unsigned int leng, unsigned int, unsigned int)
   return handle;
 }
 
-unsigned int ItFill(ITAB_H table) {
+unsigned int RFC_CALL ItFill(ITAB_H table) {
   const RfcInternalTable* live = librfc::FindTable(table);
   return live != nullptr ? live->RowCount() : 0;
 }
 
-void* ItGetLine(ITAB_H table, unsigned int line) {
+void* RFC_CALL ItGetLine(ITAB_H table, unsigned int line) {
   RfcInternalTable* live = librfc::FindTable(table);
   if (live == nullptr || line == 0 || line > live->RowCount()) return nullptr;
   return live->rows.data() + static_cast<std::size_t>(line - 1) * live->row_length;
 }
 
-int ItDelete(ITAB_H table) {
+int RFC_CALL ItDelete(ITAB_H table) {
   if (librfc::FindTable(table) == nullptr) return 1;
   librfc::live_tables.erase(table);
   if (librfc::last_found == table) librfc::last_found = nullptr;

@@ -271,8 +271,8 @@ std::vector<std::string> ColumnNames(const Structure& structure) {
 
 extern "C" {
 
-int RfcInstallStructure(const char* name, RFC_TYPE_ELEMENT* elements, unsigned int count,
-                        RFC_TYPEHANDLE* type_handle) {
+int RFC_CALL RfcInstallStructure(const char* name, RFC_TYPE_ELEMENT* elements, unsigned int count,
+                                 RFC_TYPEHANDLE* type_handle) {
   using librfc::structures;
   const std::string structure_name = name != nullptr ? name : "";
   std::string error;

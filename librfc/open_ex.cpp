@@ -172,7 +172,7 @@ RFC_HANDLE OpenDescribedConnection(const char* connect_string) {
 
 extern "C" {
 
-RFC_HANDLE RfcOpenEx(const char* connect_string, RFC_ERROR_INFO_EX* error_info) {
+RFC_HANDLE RFC_CALL RfcOpenEx(const char* connect_string, RFC_ERROR_INFO_EX* error_info) {
   const RFC_HANDLE handle = librfc::OpenDescribedConnection(connect_string);
   if (handle == RFC_HANDLE_NULL) librfc::FillErrorInfoEx(error_info);
   return handle;

@@ -147,7 +147,7 @@ System ReadSystem(const Json& value, const std::string& where) {
   const Json& object = ObjectAt(value, where);
   CheckKeys(object, where,
             {"name", "port", "logon", "system_info", "tablespaces", "generate_tablespaces",
-             "cpu_rows", "faults"});
+             "cpu_rows", "faults", "vendor_like"});
   System system;
   system.name = TextAt(object, "name", where, 32, false);
   if (system.name.find_first_of(" \t\r\n") != std::string::npos) {
@@ -155,6 +155,9 @@ System ReadSystem(const Json& value, const std::string& where) {
   }
   if (object.contains("port")) {
     system.port = static_cast<std::uint16_t>(NumberAt(object["port"], where + ".port", 0, 65535));
+  }
+  if (object.contains("vendor_like")) {
+    system.vendor_like = TrueAt(object["vendor_like"], where + ".vendor_like");
   }
   if (!object.contains("logon")) Fail(where + ".logon", "is missing");
   system.logon = ReadLogon(object["logon"], where + ".logon");

@@ -49,6 +49,11 @@ struct System {
   std::vector<std::pair<std::string, unsigned>> generated_tablespaces;  // status, count
   unsigned cpu_rows = 2;
   std::map<std::string, Fault> faults;  // function module -> fault
+  // As the vendor's library and system behave: every logon is accepted at
+  // once and the sign-on checked at the first call; the library tells its
+  // caller's error handler of every failed call and closes the connection
+  // itself after a system failure.
+  bool vendor_like = false;
 };
 
 struct Scenario {

@@ -186,16 +186,24 @@ void Server::Serve(const System& system, wire::SocketHandle socket) {
   log_.Write(LogonLine(system.name, logon));
   if (system.logon.hang) return WaitForClose(socket);
   const std::string refusal = RefusalReason(system.logon, logon);
+  if (system.vendor_like) {
+    // The handle comes at once; the sign-on's verdict waits for the first call.
+    if (SendMessage(socket, Reply(wire::MessageKind::kLogonAccepted, "", wire::kDeferredSignOn))) {
+      ServeCalls(system, socket, refusal);
+    }
+    return;
+  }
   if (!refusal.empty()) {
     SendMessage(socket, Reply(wire::MessageKind::kLogonRefused, "", refusal));
     return;
   }
   if (SendMessage(socket, Reply(wire::MessageKind::kLogonAccepted, "", ""))) {
-    ServeCalls(system, socket);
+    ServeCalls(system, socket, "");
   }
 }
 
-void Server::ServeCalls(const System& system, wire::SocketHandle socket) {
+void Server::ServeCalls(const System& system, wire::SocketHandle socket,
+                        const std::string& refusal) {
   for (;;) {
     if (wire::WaitReadable(socket, wire::DeadlineAfter(kIdleTimeoutMs), stop_.fd()) !=
         wire::IoResult::kOk) {
@@ -214,6 +222,11 @@ void Server::ServeCalls(const System& system, wire::SocketHandle socket) {
       return;
     }
     log_.Write(CallLine(system.name, call));
+    if (!refusal.empty()) {
+      // A sign-on refused at the first call ends the connection.
+      SendMessage(socket, Reply(wire::MessageKind::kLogonRefused, "", refusal));
+      return;
+    }
     const auto fault = system.faults.find(call.name);
     if (fault == system.faults.end()) {
       if (!SendMessage(socket, sapsim::AnswerCall(system, call))) return;

@@ -53,7 +53,8 @@ class Server {
  private:
   void AcceptLoop(const ListeningSystem& system);
   void Serve(const System& system, wire::SocketHandle socket);
-  void ServeCalls(const System& system, wire::SocketHandle socket);
+  // refusal: the reason a deferred sign-on fails at the first call, or empty.
+  void ServeCalls(const System& system, wire::SocketHandle socket, const std::string& refusal);
   void WaitForClose(wire::SocketHandle socket);
 
   RequestLog& log_;

@@ -6,6 +6,8 @@
 
 #include "config/profile_format.h"
 #include "platform/files.h"
+#include "platform/program_folder.h"
+#include "tools/install_check.h"
 #include "tools/listing_tool.h"
 #include "tools/password_scrambler.h"
 #include "tools/path_tool.h"
@@ -28,6 +30,8 @@ constexpr const char* MainUsage =
     "  check FILE   say whether a profile, listing or path file is valid, and what is\n"
     "               wrong\n"
     "  where NAME   show where the sensor looks for the profile NAME, step by step\n"
+    "  check-install [FOLDER]\n"
+    "               say whether the sensor will work in its folder\n"
     "\n"
     "\"quillmark-profile COMMAND --help\" describes a command.\n"
     "The password table is read from QUILLMARK_PASSWORD_TABLE (64 hex digits) when it is set.\n"
@@ -544,6 +548,7 @@ int RunProfileTool(const std::vector<std::string>& args, std::FILE* in, std::FIL
   if (command == "check") return RunCheck(args, out, err);
   if (command == "listing") return RunListingCommand(args, out, err);
   if (command == "where") return RunWhere(args, out, err);
+  if (command == "check-install") return RunInstallCheck(args, ProgramFolder(), out, err);
   return UsageError(err, "unknown command " + command, "");
 }
 

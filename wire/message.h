@@ -28,7 +28,7 @@ inline constexpr std::size_t kMaxValues = 1000000;
 
 enum class MessageKind : std::uint8_t {
   kLogon = 1,          // client: logon fields
-  kLogonAccepted = 2,  // server
+  kLogonAccepted = 2,  // server: text = kDeferredSignOn when the sign-on waits for the first call
   kLogonRefused = 3,   // server: text = reason
   kCall = 4,           // client: name = function module, fields = exporting, tables
   kAnswer = 5,         // server: name = function module, fields = importing, tables
@@ -36,6 +36,12 @@ enum class MessageKind : std::uint8_t {
   kSystemFailure = 7,  // server: name = failure name, text = optional detail
   kFailure = 8,        // server: text = failure message
 };
+
+// A partner that behaves as the vendor's system does accepts every logon at
+// once and says so with this text: it checks the sign-on at the first call,
+// answering it with "logon refused" when the sign-on fails. The library then
+// behaves as the vendor's does on that connection.
+inline constexpr const char* kDeferredSignOn = "deferred sign-on";
 
 struct Field;
 

@@ -16,6 +16,17 @@
 #define RFC_API __attribute__((visibility("default")))
 #endif
 
+// On 32-bit Windows the library's functions, and the two callbacks it calls,
+// use the __stdcall convention (the callee clears its arguments from the
+// stack); a caller that assumed cdecl would leave the stack wrong after its
+// first call. The library exports the functions under their plain names
+// (RfcOpen, not _RfcOpen@4). 64-bit Windows and POSIX have one convention.
+#if defined(_WIN32) && !defined(_WIN64)
+#define RFC_CALL __stdcall
+#else
+#define RFC_CALL
+#endif
+
 extern "C" {
 
 // Connection handle; 0 is the null handle (no connection, or "all
@@ -44,8 +55,8 @@ typedef unsigned int RFC_TYPEHANDLE;
 
 // Called by the library with the name of its failing operation; the sensor's
 // handler never returns.
-typedef void (*RFC_ERROR_HANDLER)(const char* operation);
-typedef void* (*RFC_ALLOCATE)(void* old, std::size_t size);
+typedef void(RFC_CALL* RFC_ERROR_HANDLER)(const char* operation);
+typedef void*(RFC_CALL* RFC_ALLOCATE)(void* old, std::size_t size);
 
 typedef struct {
   RFC_ERROR_HANDLER errorhandler;
@@ -127,21 +138,21 @@ typedef struct {
   int newitab;
 } RFC_TABLE;
 
-RFC_API void RfcEnvironment(RFC_ENV* environment);
-RFC_API RFC_HANDLE RfcOpen(RFC_OPTIONS* options);
-RFC_API RFC_HANDLE RfcOpenEx(const char* connect_string, RFC_ERROR_INFO_EX* error_info);
-RFC_API void RfcClose(RFC_HANDLE handle);
-RFC_API int RfcLastError(RFC_ERROR_INFO* error_info);
-RFC_API int RfcInstallStructure(const char* name, RFC_TYPE_ELEMENT* elements,
-                                unsigned int count, RFC_TYPEHANDLE* type_handle);
-RFC_API RFC_RC RfcCall(RFC_HANDLE handle, const char* function, RFC_PARAMETER* exporting,
-                       RFC_TABLE* tables);
-RFC_API RFC_RC RfcReceive(RFC_HANDLE handle, RFC_PARAMETER* importing, RFC_TABLE* tables,
-                          char** exception);
-RFC_API ITAB_H ItCreate(const char* name, unsigned int leng, unsigned int occu,
-                        unsigned int memo);
-RFC_API unsigned int ItFill(ITAB_H table);
-RFC_API void* ItGetLine(ITAB_H table, unsigned int line);
-RFC_API int ItDelete(ITAB_H table);
+RFC_API void RFC_CALL RfcEnvironment(RFC_ENV* environment);
+RFC_API RFC_HANDLE RFC_CALL RfcOpen(RFC_OPTIONS* options);
+RFC_API RFC_HANDLE RFC_CALL RfcOpenEx(const char* connect_string, RFC_ERROR_INFO_EX* error_info);
+RFC_API void RFC_CALL RfcClose(RFC_HANDLE handle);
+RFC_API int RFC_CALL RfcLastError(RFC_ERROR_INFO* error_info);
+RFC_API int RFC_CALL RfcInstallStructure(const char* name, RFC_TYPE_ELEMENT* elements,
+                                         unsigned int count, RFC_TYPEHANDLE* type_handle);
+RFC_API RFC_RC RFC_CALL RfcCall(RFC_HANDLE handle, const char* function, RFC_PARAMETER* exporting,
+                                RFC_TABLE* tables);
+RFC_API RFC_RC RFC_CALL RfcReceive(RFC_HANDLE handle, RFC_PARAMETER* importing, RFC_TABLE* tables,
+                                   char** exception);
+RFC_API ITAB_H RFC_CALL ItCreate(const char* name, unsigned int leng, unsigned int occu,
+                                 unsigned int memo);
+RFC_API unsigned int RFC_CALL ItFill(ITAB_H table);
+RFC_API void* RFC_CALL ItGetLine(ITAB_H table, unsigned int line);
+RFC_API int RFC_CALL ItDelete(ITAB_H table);
 
 }  // extern "C"

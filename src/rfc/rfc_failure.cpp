@@ -91,7 +91,7 @@ void PrintLabelLine(const char* label, int indent, int width, const char* value)
   WriteOutput(line);
 }
 
-void HandleRfcError(const char* operation) {
+void RFC_CALL HandleRfcError(const char* operation) {
   // Called again by the library while the handler reads the last error or
   // closes: the report ends here, with its closing lines, and so does the run.
   if (ErrorHandler.Running) {

@@ -7,7 +7,8 @@
 namespace quillmark {
 
 // Prints the library's last error, closes every connection, exit code 1.
-[[noreturn]] void HandleRfcError(const char* operation);
+// The library calls it as its error handler, in the library's convention.
+[[noreturn]] void RFC_CALL HandleRfcError(const char* operation);
 
 // Appends the reason found in "Dev_Rfc.Trc" (or a hint) to the report buffer.
 void AppendTraceReason();

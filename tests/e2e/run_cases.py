@@ -59,6 +59,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TIME_PATTERN = re.compile(rb"\b\d\d:\d\d:\d\d\b")
+MONITOR_FOLDER = ["Program Files", "PRTG Network Monitor", "Custom Sensors", "EXEXML"]
 VARIABLE = re.compile(r"\$\{(PORT|FREEPORT|SCRAMBLE)(?::([^}]*))?\}")
 
 
@@ -79,19 +80,34 @@ def free_port():
 class Environment:
     def __init__(self, args):
         self.target = args.target
+        self.wine_arch = args.wine_arch
         self.bin = os.path.abspath(args.bin)
         self.native_bin = os.path.abspath(args.native_bin or args.bin)
         self.root = tempfile.mkdtemp(prefix="quillmark-e2e-")
         self.prefix = None
         self.scramble_lock = threading.Lock()
         self.scrambled = {}
+        self.installed = None
         if self.target == "wine":
             self.prefix = os.path.join(self.root, "prefix")
             subprocess.run(["wineboot", "-i"], env=self.wine_env(), check=True,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
+            if args.install:
+                self.install()
+
+    def install(self):
+        """The programs and the library in the monitor's custom sensor folder, started from
+        there by their full path, as the monitor starts the sensor."""
+        folder = os.path.join(self.prefix, "drive_c", *MONITOR_FOLDER)
+        os.makedirs(folder)
+        for name in ("quillmark.exe", "quillmark-profile.exe", "librfc32.dll"):
+            shutil.copy(os.path.join(self.bin, name), folder)
+        self.installed = "C:\\" + "\\".join(MONITOR_FOLDER)
 
     def wine_env(self):
         env = dict(os.environ, WINEPREFIX=self.prefix, WINEDEBUG="-all")
+        if self.wine_arch:
+            env["WINEARCH"] = self.wine_arch
         env.pop("DISPLAY", None)
         return env
 
@@ -105,6 +121,8 @@ class Environment:
         return os.path.join(self.prefix, "drive_c")
 
     def command(self, program):
+        if self.installed:
+            return ["wine", self.installed + "\\" + program + ".exe"]
         if self.target == "wine":
             return ["wine", os.path.join(self.bin, program + ".exe")]
         return [os.path.join(self.bin, program)]
@@ -436,6 +454,10 @@ def main():
     parser.add_argument("--target", choices=["native", "wine"], required=True)
     parser.add_argument("--bin", required=True, help="bin folder of the build under test")
     parser.add_argument("--native-bin", help="bin folder with sapsim and quillmark-profile")
+    parser.add_argument("--wine-arch", choices=["win32", "win64"],
+                        help="the kind of Wine prefix (default: Wine's own, 64-bit)")
+    parser.add_argument("--install", action="store_true",
+                        help="under Wine: run the programs from the monitor's custom sensor folder")
     parser.add_argument("--cases", default=os.path.join(HERE, "cases"))
     parser.add_argument("-k", dest="pattern", help="run only cases whose name holds this")
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)

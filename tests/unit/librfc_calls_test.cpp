@@ -238,6 +238,60 @@ TEST_F(LibrfcSapsimTest, MalformedAnswerGoesToTheErrorHandler) {
   RfcEnvironment(&no_handler);
 }
 
+// A system that behaves as the vendor's: the handle comes before the sign-on
+// is checked, every failed call reaches the error handler, and a system
+// failure leaves the handle closed by the library.
+TEST_F(LibrfcSapsimTest, VendorLikeSystemChecksTheSignOnAtTheFirstCall) {
+  RFC_ENV environment{RecordingHandler, nullptr};
+  RfcEnvironment(&environment);
+  char* exception = nullptr;
+
+  handled_operation.clear();
+  const RFC_HANDLE refused = Logon("V_OK", "MONITOR     ", "wrong     ");
+  ASSERT_NE(refused, RFC_HANDLE_NULL);
+  const std::string before = Trace();
+  EXPECT_EQ(CallCpuAll(refused, &exception), RFC_FAILURE);
+  EXPECT_EQ(handled_operation, "RfcReceive");
+  RFC_ERROR_INFO info;
+  EXPECT_EQ(RfcLastError(&info), 0);
+  EXPECT_STREQ(info.key, "RFC_ERROR_LOGON_FAILURE");
+  EXPECT_STREQ(info.message, "Logon refused: Name or password is incorrect");
+  EXPECT_EQ(Trace(), before +
+                         "**** ERROR RfcReceive V_OK GET_CPU_ALL\n"
+                         "ERROR       Logon refused: Name or password is incorrect\n");
+  RfcClose(refused);
+
+  handled_operation.clear();
+  const RFC_HANDLE signed_on = Logon("V_OK");
+  ASSERT_NE(signed_on, RFC_HANDLE_NULL);
+  EXPECT_EQ(CallCpuAll(signed_on, &exception), RFC_OK);
+  EXPECT_EQ(handled_operation, "");
+  RfcClose(signed_on);
+
+  const RFC_HANDLE failing = Logon("V_SYS");
+  ASSERT_NE(failing, RFC_HANDLE_NULL);
+  EXPECT_EQ(CallCpuAll(failing, &exception), RFC_SYS_EXCEPTION);
+  ASSERT_NE(exception, nullptr);
+  EXPECT_STREQ(exception, "COLLECTOR_DOWN");
+  EXPECT_EQ(handled_operation, "");
+  // The library has closed the connection: its handle names none any more.
+  const std::string after_failure = Trace();
+  SystemInfoAnswer answer;
+  EXPECT_EQ(CallSystemInfo(failing, answer, &exception), RFC_FAILURE);
+  EXPECT_EQ(Trace(), after_failure + "**** ERROR RfcCall -\nERROR       invalid handle " +
+                         std::to_string(failing) + "\n");
+  RfcClose(failing);
+
+  const RFC_HANDLE dropped = Logon("V_DROP");
+  ASSERT_NE(dropped, RFC_HANDLE_NULL);
+  EXPECT_EQ(CallCpuAll(dropped, &exception), RFC_FAILURE);
+  EXPECT_EQ(handled_operation, "RfcReceive");
+  RfcClose(dropped);
+
+  RFC_ENV no_handler{nullptr, nullptr};
+  RfcEnvironment(&no_handler);
+}
+
 TEST_F(LibrfcSapsimTest, UnknownFunctionModuleIsASystemFailureAndSentValuesAreLogged) {
   const RFC_HANDLE handle = Logon("P01");
   ASSERT_NE(handle, RFC_HANDLE_NULL);

@@ -79,7 +79,14 @@ inline std::string Scenario() {
     {"name": "SLOW", )" +
                         kLogon + R"(, "faults": {"GET_CPU_ALL": {"delay_ms": 150}}},
     {"name": "F_MALF", )" +
-                        kLogon + R"(, "faults": {"GET_CPU_ALL": {"malformed": true}}})";
+                        kLogon + R"(, "faults": {"GET_CPU_ALL": {"malformed": true}}},
+    {"name": "V_OK", "vendor_like": true, )" +
+                        kLogon + R"(},
+    {"name": "V_SYS", "vendor_like": true, )" +
+                        kLogon +
+                        R"(, "faults": {"GET_CPU_ALL": {"system_failure": "COLLECTOR_DOWN"}}},
+    {"name": "V_DROP", "vendor_like": true, )" +
+                        kLogon + R"(, "faults": {"GET_CPU_ALL": {"drop": "before_answer"}}})";
   for (const FaultCase& c : FaultCases()) {
     systems += std::string(",\n    {\"name\": \"") + c.system + "\", " + kLogon +
                ", \"faults\": {\"GET_CPU_ALL\": " + c.fault + "}}";
@@ -215,7 +222,7 @@ class LibrfcSapsimTest : public ::testing::Test {
     suite_directory_ = NewDirectory("librfc-sapsim");
     WriteFile(suite_directory_ / "scenario.json", Scenario());
     sapsim_ = StartSapsim(suite_directory_ / "scenario.json", suite_directory_ / "requests.log",
-                          8 + FaultCases().size());
+                          11 + FaultCases().size());
   }
   static void TearDownTestSuite() {
     if (sapsim_.pid > 0) StopSapsim(sapsim_.pid, std::chrono::seconds(5));

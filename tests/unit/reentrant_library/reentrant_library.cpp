@@ -24,7 +24,7 @@ void ReenterHandlerFrom(ReentryPoint point) { Reentry = point; }
 
 extern "C" {
 
-int RfcLastError(RFC_ERROR_INFO* error_info) {
+int RFC_CALL RfcLastError(RFC_ERROR_INFO* error_info) {
   quillmark::ReenterOnce(quillmark::ReentryPoint::LastError, "RfcLastError");
   std::strcpy(error_info->key, "RFC_ERROR_COMMUNICATION");
   std::strcpy(error_info->status, "CONNECTION BROKEN");
@@ -33,6 +33,8 @@ int RfcLastError(RFC_ERROR_INFO* error_info) {
   return 0;
 }
 
-void RfcClose(RFC_HANDLE) { quillmark::ReenterOnce(quillmark::ReentryPoint::Close, "RfcClose"); }
+void RFC_CALL RfcClose(RFC_HANDLE) {
+  quillmark::ReenterOnce(quillmark::ReentryPoint::Close, "RfcClose");
+}
 
 }  // extern "C"

@@ -1,0 +1,217 @@
+#!/usr/bin/env python3
+"""The archives of make dist and quillmark-profile check-install on what they hold, under Wine.
+
+Packs both Windows builds twice (the same bytes each time; the stand-in library left out) and
+lays out the probe's custom sensor folder, C:\\Program Files\\PRTG Network Monitor\\Custom
+Sensors\\EXEXML, in a Wine prefix of its own from each archive's files. There check-install, run
+as an administrator would run it (the tool in that folder, no argument), must pass with the stand-in
+library of the same build beside the programs, and name each fault: the library of the other
+machine type, one that lacks an export, a file that is no library, no library at all, an invalid
+profile, a listed profile that is missing, and a path file that leads elsewhere.
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import zipfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+FOLDER = ["Program Files", "PRTG Network Monitor", "Custom Sensors", "EXEXML"]
+WINDOWS_FOLDER = "C:\\" + "\\".join(FOLDER)
+LISTING = "# GSNG: ERPPROD     P01.P00#\n# GSNX: ERPPROD    Item=Table_Spaces,Sensor=\"SAP Quillmark\"\n"
+failures = []
+
+
+def check(condition, what):
+    print(("ok   " if condition else "FAIL ") + what)
+    if not condition:
+        failures.append(what)
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def write(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def make_dist(args, out):
+    subprocess.run([sys.executable, os.path.join(ROOT, "scripts", "make_dist.py"),
+                    "--windows-bin", args.windows_bin, "--windows32-bin", args.windows32_bin,
+                    "--out", out], check=True, stdout=subprocess.DEVNULL)
+    return sorted(os.listdir(out))
+
+
+def profile(native_bin, **changes):
+    fields = {"extcompany": "ACME", "destination": "P01", "client": "001", "user": "monitor",
+              "language": "E", "mode": "R/3", "hostname": "sap01", "sysnr": "00",
+              "gwhost": "sap01", "gwservice": "sapgw00"}
+    fields.update(changes)
+    command = [os.path.join(native_bin, "quillmark-profile"), "new"]
+    for name, value in fields.items():
+        command += ["--" + name, value]
+    return subprocess.run(command, input=b"secret\n", capture_output=True, check=True).stdout
+
+
+class Probe:
+    def __init__(self, root):
+        self.prefix = os.path.join(root, "prefix")
+        self.env = dict(os.environ, WINEPREFIX=self.prefix, WINEDEBUG="-all")
+        self.env.pop("DISPLAY", None)
+        subprocess.run(["wineboot", "-i"], env=self.env, check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=300)
+        self.drive = os.path.join(self.prefix, "drive_c")
+        self.folder = os.path.join(self.drive, *FOLDER)
+        self.work = os.path.join(self.drive, "work")
+        os.makedirs(self.work)
+
+    def lay_out(self, files):
+        shutil.rmtree(self.folder, ignore_errors=True)
+        os.makedirs(self.folder)
+        for name, data in files.items():
+            write(os.path.join(self.folder, name), data)
+
+    def path_file(self, text):
+        path = os.path.join(self.drive, "PRTG_Path.Txt")
+        if text is None:
+            if os.path.exists(path):
+                os.remove(path)
+        else:
+            write(path, text.encode())
+
+    def check_install(self):
+        result = subprocess.run(["wine", WINDOWS_FOLDER + "\\quillmark-profile.exe", "check-install"],
+                                cwd=self.work, env=self.env, capture_output=True, timeout=60)
+        return result.returncode, result.stdout.decode("latin-1").replace("\r\n", "\n")
+
+    def close(self):
+        subprocess.run(["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+
+
+def archive_programs(path):
+    with zipfile.ZipFile(path) as archive:
+        names = archive.namelist()
+        folder = os.path.basename(path)[:-4]
+        return names, {name: archive.read(f"{folder}/{name}")
+                       for name in ("quillmark.exe", "quillmark-profile.exe")}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--windows-bin", required=True)
+    parser.add_argument("--windows32-bin", required=True)
+    parser.add_argument("--native-bin", required=True)
+    args = parser.parse_args()
+    root = tempfile.mkdtemp(prefix="quillmark-install-")
+    probe = None
+    try:
+        first, second = os.path.join(root, "dist1"), os.path.join(root, "dist2")
+        names = make_dist(args, first)
+        make_dist(args, second)
+        check(all(read(os.path.join(first, n)) == read(os.path.join(second, n)) for n in names),
+              f"make dist twice gives the same bytes: {names}")
+        version = read(os.path.join(ROOT, "VERSION")).decode().strip()
+        archives = {arch: os.path.join(first, f"quillmark-{version}-windows-{arch}.zip")
+                    for arch in ("x64", "x86")}
+        libraries = {"x64": read(os.path.join(args.windows_bin, "librfc32.dll")),
+                     "x86": read(os.path.join(args.windows32_bin, "librfc32.dll"))}
+        sums = read(os.path.join(first, "SHA256SUMS")).decode()
+        check(all(os.path.basename(path) in sums for path in archives.values()),
+              "SHA256SUMS names both archives")
+
+        probe = Probe(root)
+        good_profile = profile(args.native_bin)
+        for arch, other in (("x64", "x86"), ("x86", "x64")):
+            entries, programs = archive_programs(archives[arch])
+            check(not any(name.lower().endswith(".dll") for name in entries),
+                  f"{arch}: the archive holds no library")
+            check(any(name.endswith("/docs/install.txt") for name in entries) and
+                  any(name.endswith("/examples/EXAMPLE.P00") for name in entries) and
+                  any(name.endswith("/README.txt") for name in entries),
+                  f"{arch}: the archive holds README.txt, the documents and the examples")
+            machine = "64-bit (x64)" if arch == "x64" else "32-bit (x86)"
+            other_machine = "32-bit (x86)" if arch == "x64" else "64-bit (x64)"
+            base = dict(programs, **{"librfc32.dll": libraries[arch], "P01.P00": good_profile,
+                                     "SAP Tessarin.Gbl": LISTING.encode()})
+            probe.path_file(None)
+            probe.lay_out(base)
+            code, output = probe.check_install()
+            expected = (
+                f"quillmark.exe: a {machine} program\n"
+                f"librfc32.dll: a {machine} library with the twelve functions by their plain "
+                "names, as quillmark.exe needs\n"
+                "P01.P00: valid\n")
+            check(code == 0 and output.startswith(expected) and
+                  f"C:\\PRTG_Path.Txt: none; the sensor finds this folder as \\Program Files\\"
+                  in output and output.endswith(f"ready: the sensor will work in {WINDOWS_FOLDER}\n"),
+                  f"{arch}: check-install passes with the library of its build:\n{output}")
+
+            probe.lay_out(dict(base, **{"librfc32.dll": libraries[other]}))
+            code, output = probe.check_install()
+            check(code == 1 and f"librfc32.dll: a {other_machine} library beside the {machine} "
+                  "quillmark.exe: Windows cannot load it" in output and
+                  "1 finding to mend" in output,
+                  f"{arch}: check-install names the library of the other machine type:\n{output}")
+
+        entries, programs = archive_programs(archives["x64"])
+        base = dict(programs, **{"librfc32.dll": libraries["x64"], "P01.P00": good_profile})
+        one_missing = libraries["x64"].replace(b"ItDelete\0", b"ItDeleteX", 1)
+        cases = [
+            ("a library that lacks an export", {"librfc32.dll": one_missing},
+             "librfc32.dll: does not export ItDelete by its plain name: it is no classic RFC "
+             "library the sensor can use"),
+            ("a file that is no library", {"librfc32.dll": b"not a library\r\n"},
+             "librfc32.dll: no Windows program or library (it does not begin with \"MZ\")"),
+            ("a program in the library's place", {"librfc32.dll": programs["quillmark.exe"]},
+             "librfc32.dll: a program, not a library"),
+            ("no library", {"librfc32.dll": None},
+             "librfc32.dll: missing: Windows would not start the sensor; copy the vendor's "
+             "classic RFC library for 64-bit Windows (librfc32.dll) beside quillmark.exe"),
+            ("no sensor", {"quillmark.exe": None}, "quillmark.exe: missing"),
+            ("a profile without password", {"P02.P00": profile(args.native_bin, destination="P02")
+                                            .replace(b"Password...:", b"Passwort...:")},
+             "P02.P00: the sensor reports \"Error 1007: Password in Profile P02.P00 is missing...\""),
+            ("a listed profile that is missing",
+             {"SAP Tessarin.Gbl": LISTING.replace("P01.P00#", "P01.P00#DEV.P00#").encode()},
+             "SAP Tessarin.Gbl (sensor ERPPROD): entry \"DEV.P00\" has no profile in this folder"),
+        ]
+        for what, changes, line in cases:
+            files = dict(base)
+            for name, data in changes.items():
+                if data is None:
+                    files.pop(name)
+                else:
+                    files[name] = data
+            probe.lay_out(files)
+            code, output = probe.check_install()
+            check(code == 1 and line in output, f"check-install names {what}:\n{output}")
+
+        probe.lay_out(base)
+        probe.path_file("C:\\Elsewhere\r\n")
+        code, output = probe.check_install()
+        check(code == 1 and "C:\\PRTG_Path.Txt: names C:\\Elsewhere\\, which does not lead the "
+              "sensor to this folder" in output,
+              f"check-install names a path file that leads elsewhere:\n{output}")
+        probe.path_file("; the monitor\r\nC:\\Program Files\r\n")
+        code, output = probe.check_install()
+        check(code == 0 and "C:\\PRTG_Path.Txt: names C:\\Program Files\\, which leads the sensor "
+              "to this folder\n" in output,
+              f"check-install follows a path file that leads to the folder:\n{output}")
+    finally:
+        if probe is not None:
+            probe.close()
+        shutil.rmtree(root, ignore_errors=True)
+    print(f"{len(failures)} failed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,383 @@
+#include "tools/install_check.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string_view>
+#include <system_error>
+
+#include "config/global_listing.h"
+#include "config/password.h"
+#include "config/sensor_directory.h"
+#include "config/sensor_search.h"
+#include "platform/files.h"
+#include "platform/program_folder.h"
+#include "records/text.h"
+#include "tools/listing_tool.h"
+#include "tools/pe_image.h"
+#include "tools/profile_tool.h"
+#include "tools/tool_messages.h"
+
+namespace quillmark {
+
+namespace {
+
+constexpr const char* InstallCheckUsage =
+    "Usage: quillmark-profile check-install [FOLDER]\n"
+    "\n"
+    "Checks the custom sensor folder FOLDER (default: the folder quillmark-profile lies\n"
+    "in) before the monitor runs the sensor there: quillmark.exe present; librfc32.dll\n"
+    "present, of the same machine type as quillmark.exe and exporting the twelve\n"
+    "functions of the classic RFC library by their plain names; every profile (*.P00)\n"
+    "and listing in the folder as \"check\" reads it; and C:\\PRTG_Path.Txt as the sensor\n"
+    "reads it. One line per finding, with its mend.\n"
+    "Exit code 0 when the folder is ready, 1 when something is to mend.\n";
+
+// The findings so far and whether any of them is to mend.
+struct InstallReport {
+  std::string text;
+  int faults = 0;
+};
+
+void Finding(InstallReport& report, const std::string& line) { report.text += line + "\n"; }
+
+void Fault(InstallReport& report, const std::string& line) {
+  ++report.faults;
+  Finding(report, line);
+}
+
+std::string InFolder(const std::string& folder, std::string_view name) {
+  return (std::filesystem::path(folder) / std::string(name)).string();
+}
+
+// The file's bytes, when it is a regular file of at most PeImageMaximum bytes.
+enum class FileRead { Read, Missing, TooLarge };
+FileRead ReadWholeFile(const std::string& path, std::string& bytes) {
+  std::FILE* file = OpenNativeFile(path, "rb");
+  if (file == nullptr) return FileRead::Missing;
+  bytes.clear();
+  char buffer[65536];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+    bytes.append(buffer, got);
+    if (bytes.size() > PeImageMaximum) break;
+  }
+  std::fclose(file);
+  return bytes.size() > PeImageMaximum ? FileRead::TooLarge : FileRead::Read;
+}
+
+// The other archive: the one whose programs fit a library of `machine`.
+std::string ArchiveFor(std::uint16_t machine) {
+  return machine == MachineX86 ? "the x86 archive (32-bit)" : "the x64 archive (64-bit)";
+}
+
+std::string LibraryFor(std::uint16_t machine) {
+  return machine == MachineX86 ? "for 32-bit Windows" : "for 64-bit Windows";
+}
+
+// quillmark.exe: present and a Windows program; its machine type, or 0.
+std::uint16_t CheckSensorProgram(const std::string& folder, InstallReport& report) {
+  const std::string name = SensorProgramFile;
+  std::string bytes;
+  const FileRead read = ReadWholeFile(InFolder(folder, name), bytes);
+  if (read == FileRead::Missing) {
+    Fault(report, name +
+                      ": missing: copy quillmark.exe of the archive that fits the library into "
+                      "this folder");
+    return 0;
+  }
+  const PeImage image = read == FileRead::Read ? ReadPeImage(bytes) : PeImage{};
+  if (!image.valid || image.library) {
+    Fault(report, name + ": " + (image.valid ? "a library, not a program" : image.fault) +
+                      ": copy quillmark.exe of the archive again");
+    return 0;
+  }
+  if (image.machine != MachineX64 && image.machine != MachineX86) {
+    Fault(report, name + ": a program for another processor (" + MachineText(image.machine) +
+                      "): copy quillmark.exe of the archive again");
+    return 0;
+  }
+  Finding(report, name + ": a " + MachineText(image.machine) + " program");
+  return image.machine;
+}
+
+// The twelve names the library lacks, and whether it has them with the
+// argument size that 32-bit compilers add ("RfcOpen@4", "_RfcOpen@4").
+std::vector<std::string> MissingFunctions(const PeImage& image, bool& decorated) {
+  const std::set<std::string> exported(image.exports.begin(), image.exports.end());
+  std::vector<std::string> missing;
+  decorated = false;
+  for (const char* function : RfcLibraryFunctions) {
+    if (exported.count(function) != 0) continue;
+    missing.push_back(function);
+    for (const std::string& name : image.exports) {
+      const std::string plain = name.substr(name.starts_with('_') ? 1 : 0, name.find('@'));
+      if (name.find('@') != std::string::npos && plain == function) decorated = true;
+    }
+  }
+  return missing;
+}
+
+void CheckLibrary(const std::string& folder, std::uint16_t sensor_machine, InstallReport& report) {
+  const std::string name = RfcLibraryFile;
+  const std::string wanted = sensor_machine != 0
+                                 ? "the vendor's classic RFC library " + LibraryFor(sensor_machine)
+                                 : "the vendor's classic RFC library";
+  std::string bytes;
+  const FileRead read = ReadWholeFile(InFolder(folder, name), bytes);
+  if (read == FileRead::Missing) {
+    std::string unicode;
+    if (ReadWholeFile(InFolder(folder, UnicodeRfcLibraryFile), unicode) != FileRead::Missing) {
+      Fault(report, std::string(UnicodeRfcLibraryFile) +
+                        ": the Unicode variant of the RFC library, which the sensor does not call");
+    }
+    Fault(report, name + ": missing: Windows would not start the sensor; copy " + wanted +
+                      " (librfc32.dll) beside quillmark.exe");
+    return;
+  }
+  const PeImage image = read == FileRead::Read ? ReadPeImage(bytes) : PeImage{};
+  if (read == FileRead::TooLarge) {
+    Fault(report, name + ": larger than any RFC library: copy " + wanted + " again");
+    return;
+  }
+  if (!image.valid || !image.library) {
+    Fault(report, name + ": " + (image.valid ? "a program, not a library" : image.fault) +
+                      ": copy " + wanted + " again");
+    return;
+  }
+  std::string built_as = image.export_name;
+  std::transform(built_as.begin(), built_as.end(), built_as.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (built_as == UnicodeRfcLibraryFile) {
+    Fault(report, name + ": the Unicode variant of the RFC library (built as " + image.export_name +
+                      "), which exports other names than the sensor calls: replace it with " +
+                      wanted);
+    return;
+  }
+  bool fits = true;
+  if (sensor_machine != 0 && image.machine != sensor_machine) {
+    fits = false;
+    Fault(report, name + ": a " + MachineText(image.machine) + " library beside the " +
+                      MachineText(sensor_machine) +
+                      " quillmark.exe: Windows cannot load it into the sensor and only says that "
+                      "the program cannot start; put the programs of " +
+                      ArchiveFor(image.machine) + " here, or " + wanted);
+  }
+  bool decorated = false;
+  const std::vector<std::string> missing = MissingFunctions(image, decorated);
+  if (!missing.empty()) {
+    fits = false;
+    std::string names;
+    for (const std::string& function : missing) names += (names.empty() ? "" : ", ") + function;
+    Fault(report, name + ": does not export " + names + " by " +
+                      (missing.size() == 1 ? "its plain name" : "their plain names") +
+                      (decorated ? " (it has them with their argument sizes, RfcOpen@4)" : "") +
+                      ": it is no classic RFC library the sensor can use; copy " + wanted);
+  }
+  if (fits) {
+    Finding(report, name + ": a " + MachineText(image.machine) +
+                        " library with the twelve functions by their plain names, as "
+                        "quillmark.exe needs");
+  }
+}
+
+// Each line of a check's report as a finding; faults when the file is invalid.
+void AddCheckReport(InstallReport& report, bool valid, const std::string& text) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    const std::string line = text.substr(start, end == std::string::npos ? end : end - start);
+    report.text += line + "\n";
+    start = end == std::string::npos ? text.size() : end + 1;
+  }
+  if (!valid) ++report.faults;
+}
+
+std::vector<std::string> FolderFiles(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+       it.increment(error)) {
+    names.push_back(it->path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool IsProfileName(const std::string& name) {
+  return name.size() > 4 && UpperCase(name.substr(name.size() - 4)) == ".P00";
+}
+
+void CheckProfiles(const std::string& folder, const std::vector<std::string>& names,
+                   const PasswordTableBytes& table, InstallReport& report) {
+  bool any = false;
+  for (const std::string& name : names) {
+    if (!IsProfileName(name)) continue;
+    std::FILE* stream = OpenNativeFile(InFolder(folder, name), "r");
+    if (stream == nullptr) continue;  // a folder or a device of that name: no profile
+    any = true;
+    const ProfileCheckReport checked = CheckProfile(stream, name, table);
+    std::fclose(stream);
+    AddCheckReport(report, checked.valid, checked.text);
+  }
+  if (!any) {
+    Fault(report,
+          "profiles: none (*.P00) in this folder: write one per SAP system with "
+          "\"quillmark-profile new\"");
+  }
+}
+
+// The sensors whose lines the global listing holds: columns 9 to 18 of each
+// "# GSNG: " and "# GSNX: " line, in capitals, without the padding.
+std::vector<std::string> ListedSensors(const std::string& path) {
+  std::vector<std::string> sensors;
+  std::FILE* stream = OpenNativeFile(path, "r");
+  if (stream == nullptr) return sensors;
+  std::string line;
+  while (ReadLineText(stream, ListingLineRoom, line)) {
+    const std::string tag = UpperCase(line.substr(0, 8));
+    if (tag != "# GSNG: " && tag != "# GSNX: ") continue;
+    std::string sensor = UpperCase(line.size() > 8 ? line.substr(8, 10) : "");
+    while (!sensor.empty() && sensor.back() == ' ') sensor.pop_back();
+    if (!sensor.empty() && std::find(sensors.begin(), sensors.end(), sensor) == sensors.end()) {
+      sensors.push_back(sensor);
+    }
+  }
+  std::fclose(stream);
+  return sensors;
+}
+
+// Entries of a valid listing that have no profile in the folder: the run
+// counts each of them as failed, every time.
+void CheckListedProfiles(const std::string& folder, const std::string& path,
+                         const std::string& shown, ListingFile file, const std::string& word,
+                         InstallReport& report) {
+  const GlobalListing listing =
+      ParseGlobalListing(OpenNativeFile(path, "r"), file, UpperCase(word), word);
+  std::string entries = listing.ServerListing;
+  while (!entries.empty()) {
+    const std::string entry = TakeNextEntry(entries);
+    std::FILE* profile = OpenNativeFile(InFolder(folder, entry), "r");
+    if (profile != nullptr) {
+      std::fclose(profile);
+      continue;
+    }
+    Fault(report, shown + ": entry \"" + entry +
+                      "\" has no profile in this folder: the run counts it as failed; write the "
+                      "profile or take the entry out");
+  }
+}
+
+void CheckListingFile(const std::string& folder, const std::string& name, ListingFile file,
+                      const std::string& word, InstallReport& report) {
+  const std::string path = InFolder(folder, name);
+  std::FILE* stream = OpenNativeFile(path, "r");
+  if (stream == nullptr) return;
+  std::FILE* again = OpenNativeFile(path, "r");
+  const std::string shown = file == ListingFile::Global ? name + " (sensor " + word + ")" : name;
+  const ListingCheckReport checked = CheckListing(stream, shown, file, word, again);
+  if (again != nullptr) std::fclose(again);
+  AddCheckReport(report, checked.valid, checked.text);
+  if (checked.valid) CheckListedProfiles(folder, path, shown, file, word, report);
+}
+
+void CheckListings(const std::string& folder, const std::vector<std::string>& names,
+                   InstallReport& report) {
+  for (const std::string& name : names) {
+    ListingFile file = ListingFile::Global;
+    if (!ListingFileOfName(name, file)) continue;
+    if (file == ListingFile::ProfileTool) {
+      // The item comes from ITEM= on the monitor's command line: the
+      // entries are the same for every item.
+      CheckListingFile(folder, name, file, "Table_Spaces", report);
+      continue;
+    }
+    const std::vector<std::string> sensors = ListedSensors(InFolder(folder, name));
+    if (sensors.empty()) {
+      Fault(report, name +
+                        ": no sensor's lines (\"# GSNG: \" and \"# GSNX: \"): write them with "
+                        "\"quillmark-profile listing\"");
+    }
+    for (const std::string& sensor : sensors) CheckListingFile(folder, name, file, sensor, report);
+  }
+}
+
+// Where the sensor will look for the folder's profiles, and whether it finds
+// them here.
+void CheckPathFile(const std::string& folder, InstallReport& report) {
+  const std::string name = SensorPathFile;
+  std::FILE* path_file = OpenFile(SensorPathFile, "r");
+  if (path_file == nullptr) {
+    for (const char* directory : BuiltInSensorDirectories) {
+      if (SameFolder(directory, folder)) {
+        Finding(report, name + ": none; the sensor finds this folder as " + directory +
+                            " of the current drive");
+        return;
+      }
+    }
+    Fault(report, name +
+                      ": none, and this folder is none of the places the sensor looks in without "
+                      "it (\\Program Files\\, \\Program Files (x86)\\ or \\Programme\\, then "
+                      "PRTG Network Monitor\\Custom Sensors\\ExeXml\\): write the folder that "
+                      "holds \"PRTG Network Monitor\" into " +
+                      name);
+    return;
+  }
+  const std::string directory = DirectoryFromPathFile(path_file, nullptr);
+  const std::string places[] = {directory, directory + MonitorSensorSubdirectory,
+                                directory + SensorSubdirectory,
+                                directory + MonitorSensorSubdirectory + SensorSubdirectory};
+  for (const std::string& place : places) {
+    if (IsSensorDirectory(place) && SameFolder(place, folder)) {
+      Finding(report, name + ": names " + directory + ", which leads the sensor to this folder");
+      return;
+    }
+  }
+  Fault(report, name + ": names " + directory +
+                    ", which does not lead the sensor to this folder (it looks in " + directory +
+                    MonitorSensorSubdirectory +
+                    " and the like): make the file's last line that names a folder the folder "
+                    "that holds \"PRTG Network Monitor\", or remove the file");
+}
+
+}  // namespace
+
+int RunInstallCheck(const std::vector<std::string>& args, const std::string& own_folder,
+                    std::FILE* out, std::FILE* err) {
+  if (IsHelp(args)) {
+    std::fputs(InstallCheckUsage, out);
+    return ToolSuccess;
+  }
+  if (args.size() > 2)
+    return UsageError(err, "check-install takes one folder at most", "check-install");
+  const std::string folder = args.size() == 2 ? args[1] : own_folder;
+  std::error_code error;
+  if (!std::filesystem::is_directory(folder, error)) {
+    Message(err, "no folder " + folder);
+    return ToolFailure;
+  }
+  const PasswordTableSetting setting = ReadPasswordTableSetting();
+  if (!setting.valid) {
+    Message(err, std::string(PasswordTableVariable) +
+                     " is set, but not to 64 hexadecimal digits: profiles cannot be checked");
+    return ToolFailure;
+  }
+
+  InstallReport report;
+  const std::uint16_t machine = CheckSensorProgram(folder, report);
+  CheckLibrary(folder, machine, report);
+  const std::vector<std::string> names = FolderFiles(folder);
+  CheckProfiles(folder, names, setting.table, report);
+  CheckListings(folder, names, report);
+  CheckPathFile(folder, report);
+  if (report.faults == 0) {
+    report.text += "ready: the sensor will work in " + folder + "\n";
+  } else {
+    report.text += std::to_string(report.faults) + (report.faults == 1 ? " finding" : " findings") +
+                   " to mend before the monitor runs the sensor in " + folder + "\n";
+  }
+  std::fputs(report.text.c_str(), out);
+  return report.faults == 0 ? ToolSuccess : ToolFailure;
+}
+
+}  // namespace quillmark
