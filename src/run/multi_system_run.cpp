@@ -45,11 +45,21 @@ void PrintOpeningPiece() {
   ClearReportBuffer();
 }
 
-// Logs on (also when the profile failed its checks) and runs the three steps.
+// A logon without a password or a user can only be refused, and every refusal
+// counts as a failed logon of the monitoring user, which the SAP system locks
+// after a few: such a system fails without one.
+bool LogonCanSucceed() { return !SystemProfile.Password.empty() && !SystemProfile.User.empty(); }
+
+// Logs on (also when the profile failed a check that does not stop a logon)
+// and runs the three steps.
 void MeasureSystem() {
-  InstallErrorHandler();
   ClearReportBuffer();
   CallState = "ERR";
+  if (!LogonCanSucceed()) {
+    SystemFailed = true;
+    return;
+  }
+  InstallErrorHandler();
   Connection = OpenRfcConnection();
   if (Connection == RFC_HANDLE_NULL) {
     SystemFailed = true;
@@ -125,10 +135,11 @@ void RunMultiSystem() {
   }
   PrintOpeningPiece();
 
-  while (!MultiSystem.ServerListing.empty()) {
+  std::string_view entries = MultiSystem.ServerListing;
+  while (!entries.empty()) {
     SystemMeasured = false;
     ++MultiSystem.NoSystems;
-    const std::string entry = TakeNextEntry(MultiSystem.ServerListing);
+    const std::string entry = TakeNextEntry(entries);
     SystemChannelName = entry;
     RunSystemTurn(entry);
   }

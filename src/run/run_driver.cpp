@@ -68,7 +68,6 @@ void InstallErrorHandler() {
   ErrorHandler.Environment.errorhandler = HandleRfcError;
   ErrorHandler.Environment.allocate = nullptr;
   RfcEnvironment(&ErrorHandler.Environment);
-  WriteTraceLine(RFC_HANDLE_NULL, "RfcEnvironment called", "");
 }
 
 void BuildBannerLine() {
@@ -87,6 +86,7 @@ void RunSingleSystem() {
   Params.ProfileStream = nullptr;
 
   InstallErrorHandler();
+  WriteTraceLine(RFC_HANDLE_NULL, "RfcEnvironment called", "");
 
   ClearReportBuffer();
   CallState = "ERR";
