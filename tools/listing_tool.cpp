@@ -214,7 +214,7 @@ std::size_t NameOfEntrySize(int kind, std::size_t size) {
 // the sensor will do with entries it cannot use.
 void DescribeListing(const GlobalListing& listing, ListingFile file, const std::string& prefix,
                      std::string& report) {
-  std::string entries = listing.ServerListing;
+  std::string_view entries = listing.ServerListing;
   std::vector<std::string> taken;
   while (!entries.empty()) taken.push_back(TakeNextEntry(entries));
   report += prefix + std::to_string(taken.size()) + (taken.size() == 1 ? " entry\n" : " entries\n");

@@ -23,8 +23,11 @@ namespace {
 std::string DirectoryFromPathFile(std::FILE* path_file) {
   std::string directory;
   std::string line;
-  while (ReadLinePiece(path_file, SensorPathFileLineRoom, line)) {
-    if (IsDirectoryLine(line)) directory = line;
+  // No path file is that large: it counts as one without a directory line.
+  if (!FileOverReadBound(path_file)) {
+    while (ReadLinePiece(path_file, SensorPathFileLineRoom, line)) {
+      if (IsDirectoryLine(line)) directory = line;
+    }
   }
   std::fclose(path_file);
   if (directory.empty() || directory.back() != '\\') directory += '\\';

@@ -1,5 +1,7 @@
 #include "platform/files.h"
 
+#include "platform/file_position.h"
+
 #include <cerrno>
 #include <ctime>
 #include <filesystem>
@@ -135,6 +137,12 @@ std::FILE* OpenNativeFile(const std::string& native_path, const char* mode) {
 
 std::FILE* OpenFile(std::string_view windows_path, const char* mode) {
   return OpenNativeFile(NativePath(windows_path), mode);
+}
+
+bool FileOverReadBound(std::FILE* stream) {
+  const std::optional<std::uint64_t> size = SeekFileEnd(stream);
+  const bool back_at_start = SeekFile(stream, 0);
+  return !size || !back_at_start || *size > ReadFileBound;
 }
 
 bool FileExists(std::string_view windows_path) {

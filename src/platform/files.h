@@ -15,6 +15,7 @@
 //   (see ReadLinePiece).
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -36,6 +37,18 @@ std::FILE* OpenFile(std::string_view windows_path, const char* mode);
 
 // OpenFile for a path of this platform as it stands (a tool's argument).
 std::FILE* OpenNativeFile(const std::string& native_path, const char* mode);
+
+// The most the sensor reads of a profile, a listing, the path file or a
+// connection description: a thousand times what the largest real one holds
+// (a listing of 50 systems is a few kilobytes). A larger file is no such
+// file, and reading one to its end (a gigabyte named as a profile) would
+// cost the run seconds it does not have: its reader refuses it unread.
+constexpr std::uint64_t ReadFileBound = std::uint64_t{1} << 20;  // 1 MiB
+
+// Whether the file, opened and not yet read, holds more than ReadFileBound
+// bytes; a size that cannot be had counts as more. Leaves the stream at its
+// start.
+bool FileOverReadBound(std::FILE* stream);
 
 // A file "exists" for a search when it is a regular file that can be opened
 // for reading.

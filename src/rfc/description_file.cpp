@@ -35,6 +35,11 @@ bool InstallDescriptionFile(std::FILE* from, std::string_view description_file) 
     std::fclose(from);
     return true;
   }
+  // No description is that large: the logon fails rather than copy it.
+  if (FileOverReadBound(from)) {
+    std::fclose(from);
+    return false;
+  }
   std::FILE* to = OpenFile(DescriptionIniFile, "wb");
   if (to == nullptr) {
     std::fclose(from);

@@ -15,7 +15,8 @@ merged over the defaults (its "files" merged over the defaults' "files"). A case
                {"fifo": true} (a named pipe nobody writes to), {"link": TARGET} (a symbolic
                link, such as to /dev/zero), {"unreadable": true} (a file that is there but that
                the program cannot open: mode 000, or for root, who reads any such file, a link
-               to a kernel setting that can only be written)
+               to a kernel setting that can only be written), {"text": T, "size": N} (T, then
+               zero bytes up to N in all, held sparse: a file of a gigabyte costs nothing)
   drive_files  {path below the root of drive C: content}; such a case runs under Wine only
   stdin        text on standard input (default: none)
   stdout_to    "full" (standard output is /dev/full, where every write fails) or "closed"
@@ -59,6 +60,15 @@ TIME_PATTERN = re.compile(rb"\b\d\d:\d\d:\d\d\b")
 VARIABLE = re.compile(r"\$\{(PORT|FREEPORT|SCRAMBLE)(?::([^}]*))?\}")
 
 
+# Debian's Wine runs without its preloader, so nothing holds the addresses Wine needs before
+# the kernel lays out the loader: the loader's heap lands at random within 1 GiB above it, and
+# about one start in two thousand it covers the page of the shared user data (0x7ffe0000). That
+# start ends at once with exit code 1 ("failed to map the shared user data", an error that
+# WINEDEBUG=-all hides), a case failing by chance. With the layout fixed the heap always lies
+# right after the loader.
+WINE_FIXED_LAYOUT = ["setarch", "x86_64", "--addr-no-randomize"]
+
+
 class CaseFailure(Exception):
     pass
 
@@ -84,11 +94,12 @@ class Environment:
         self.scrambled = {}
         if self.target == "wine":
             self.prefix = os.path.join(self.root, "prefix")
-            subprocess.run(["wineboot", "-i"], env=self.wine_env(), check=True,
+            subprocess.run(WINE_FIXED_LAYOUT + ["wineboot", "-i"], env=self.wine_env(), check=True,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
 
     def wine_env(self):
-        env = dict(os.environ, WINEPREFIX=self.prefix, WINEDEBUG="-all")
+        # Wine's own errors stay on standard error, which a failing case shows.
+        env = dict(os.environ, WINEPREFIX=self.prefix, WINEDEBUG="-all,err+all")
         env.pop("DISPLAY", None)
         return env
 
@@ -103,7 +114,7 @@ class Environment:
 
     def command(self, program):
         if self.target == "wine":
-            return ["wine", os.path.join(self.bin, program + ".exe")]
+            return WINE_FIXED_LAYOUT + ["wine", os.path.join(self.bin, program + ".exe")]
         return [os.path.join(self.bin, program)]
 
     def scramble(self, password):
@@ -226,6 +237,12 @@ def write_files(base, files, env, sapsim, free, created):
             probe = os.path.dirname(probe)
         os.makedirs(parent, exist_ok=True)
         created.extend(reversed(missing))
+        if isinstance(content, dict) and "size" in content:
+            with open(path, "wb") as f:
+                f.write(expand(content.get("text", ""), env, sapsim, free).encode("latin-1"))
+                f.truncate(content["size"])
+            created.append(path)
+            continue
         if isinstance(content, dict) and write_special(path, content):
             created.append(path)
             continue

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quillmark {
@@ -385,12 +387,34 @@ TEST(GlobalListingTest, TakeNextEntry) {
       {std::string(64, 'x') + "#A.P00#", {std::string(64, 'x'), "A.P00"}},
   };
   for (const Case& c : cases) {
-    std::string listing = c.listing;
+    std::string_view listing = c.listing;
     std::vector<std::string> entries;
     while (!listing.empty() && entries.size() < 10) entries.push_back(TakeNextEntry(listing));
     EXPECT_EQ(entries, c.entries) << c.listing;
     EXPECT_EQ(listing, "") << c.listing;
   }
+}
+
+TEST(GlobalListingTest, TakeNextEntryTakesEachEntryInTimeOfItsOwn) {
+  // Erasing the front of what is left for every entry made a listing of
+  // 200,000 entries take seconds (minutes under the sanitizers); taken in
+  // time proportional to each entry it takes milliseconds, so the bound
+  // below tells the two apart by far on any machine.
+  constexpr std::size_t Entries = 200000;
+  std::string listing;
+  for (std::size_t i = 0; i < Entries; ++i) listing += "P" + std::to_string(i % 1000) + ".P00#";
+  std::string_view rest = listing;
+  std::size_t taken = 0;
+  bool all_named = true;
+  const auto start = std::chrono::steady_clock::now();
+  while (!rest.empty()) {
+    all_named = all_named && TakeNextEntry(rest) == "P" + std::to_string(taken % 1000) + ".P00";
+    ++taken;
+  }
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(taken, Entries);
+  EXPECT_TRUE(all_named);
+  EXPECT_LT(elapsed, std::chrono::seconds(1));
 }
 
 TEST(GlobalListingTest, ServerListingOverItsRoomIsKeptWhole) {
