@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,8 @@ std::size_t LastPathSeparator(std::string_view path);
 // ("r", "rb", "wb", "a"); null when it cannot be opened or is no regular
 // file. Reading is always in bytes, so both builds see the same ones;
 // writing in "a" or "w" is text, so "\n" becomes the platform's line end.
+// A link is never opened for writing (null), so nothing is written through
+// one into a file the link points to.
 std::FILE* OpenFile(std::string_view windows_path, const char* mode);
 
 // OpenFile for a path of this platform as it stands (a tool's argument).
@@ -50,6 +53,17 @@ constexpr std::uint64_t ReadFileBound = std::uint64_t{1} << 20;  // 1 MiB
 // start.
 bool FileOverReadBound(std::FILE* stream);
 
+// Writing a file that others read (and that a link could stand in for) in
+// two steps: OpenReplacement creates a new file of this process's own beside
+// `windows_path` for binary writing, never through a link and never one that
+// is already there, and names it in `replacement`; ReplaceWithFile then puts
+// it in the place of `windows_path` in one step, replacing a file or a link
+// there (never writing into what the link points to), so a reader sees the
+// old file or the whole new one. Each returns false (null) when it fails; a
+// replacement left over is removed.
+std::FILE* OpenReplacement(std::string_view windows_path, std::string& replacement);
+bool ReplaceWithFile(const std::string& replacement, std::string_view windows_path);
+
 // A file "exists" for a search when it is a regular file that can be opened
 // for reading.
 bool FileExists(std::string_view windows_path);
@@ -62,6 +76,19 @@ bool FilePresent(std::string_view windows_path);
 // anything else (a folder, a device) is left alone. Returns whether no
 // regular file is left there.
 bool RemoveFile(std::string_view windows_path);
+
+// What a regular file looked like at one moment: enough to tell whether
+// anything was written to it since. Times are on the file clock, whose
+// FileClockNow() they are compared with.
+struct FileStamp {
+  bool Present = false;
+  std::uint64_t Size = 0;
+  std::filesystem::file_time_type Changed{};
+};
+
+FileStamp StampOfFile(std::string_view windows_path);
+
+std::filesystem::file_time_type FileClockNow();
 
 // Whether two Windows path texts name the same file (Windows ignores letter
 // case in names, so there "SapRfc.INI" is "SapRfc.ini"). False when either

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdio>
+#include <filesystem>
 
+#include "platform/files.h"
 #include "rfc_library.h"
 
 namespace quillmark {
@@ -22,6 +24,13 @@ struct RfcErrorHandlerRecord {
 struct SensorTraceRecord {
   std::FILE* Stream = nullptr;
   bool Tried = false;
+};
+
+// The library's trace file as the run found it when it began: a successful
+// run deletes the file only when no other run can still need a block in it.
+struct TraceFileRecord {
+  FileStamp AtStart;
+  std::filesystem::file_time_type RunStarted{};
 };
 
 }  // namespace quillmark

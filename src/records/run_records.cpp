@@ -8,6 +8,7 @@ StructureHandleRecord StructureHandles;
 PasswordTableRecord PasswordTable;
 RfcErrorHandlerRecord ErrorHandler;
 SensorTraceRecord SensorTrace;
+TraceFileRecord TraceFile;
 MultiSystemRecord MultiSystem;
 
 SystemProfileRecord SystemProfile;
@@ -30,6 +31,7 @@ void ResetRunRecords() {
   PasswordTable = PasswordTableRecord{};
   ErrorHandler = RfcErrorHandlerRecord{};
   SensorTrace = SensorTraceRecord{};
+  TraceFile = TraceFileRecord{};
   MultiSystem = MultiSystemRecord{};
 
   SystemProfile = SystemProfileRecord{};

@@ -105,7 +105,7 @@ void RunSingleSystem() {
   if (StepFailed()) FailStep();
 
   PrintReportBuffer();
-  RemoveFile("Dev_Rfc.Trc");
+  DeleteTraceFile();
   if (Params.VerboseMode) {
     PrintConsoleLine("\n* " + TimeOfDay() + " SAP " + ProgramName + " now processed...");
   }
@@ -114,6 +114,7 @@ void RunSingleSystem() {
 
 void RunSensor(int argc, const char* const* argv) {
   HoldMissingStandardStreams();
+  NoteTraceFile();
   BuildBannerLine();
   if (argc < 2) {
     WriteErrorDocument(MissingProfileNameText());

@@ -15,8 +15,9 @@ merged over the defaults (its "files" merged over the defaults' "files"). A case
                {"fifo": true} (a named pipe nobody writes to), {"link": TARGET} (a symbolic
                link, such as to /dev/zero), {"unreadable": true} (a file that is there but that
                the program cannot open: mode 000, or for root, who reads any such file, a link
-               to a kernel setting that can only be written), {"text": T, "size": N} (T, then
-               zero bytes up to N in all, held sparse: a file of a gigabyte costs nothing)
+               to a kernel setting that can only be written), {"text": T, "size": N, "age": S}
+               (T, with "size" zero bytes after it up to N in all, held sparse so that a file of
+               a gigabyte costs nothing; with "age" last written S seconds ago)
   drive_files  {path below the root of drive C: content}; such a case runs under Wine only
   stdin        text on standard input (default: none)
   stdout_to    "full" (standard output is /dev/full, where every write fails) or "closed"
@@ -237,10 +238,14 @@ def write_files(base, files, env, sapsim, free, created):
             probe = os.path.dirname(probe)
         os.makedirs(parent, exist_ok=True)
         created.extend(reversed(missing))
-        if isinstance(content, dict) and "size" in content:
+        if isinstance(content, dict) and "text" in content:
             with open(path, "wb") as f:
-                f.write(expand(content.get("text", ""), env, sapsim, free).encode("latin-1"))
-                f.truncate(content["size"])
+                f.write(expand(content["text"], env, sapsim, free).encode("latin-1"))
+                if "size" in content:
+                    f.truncate(content["size"])
+            if "age" in content:
+                then = time.time() - content["age"]
+                os.utime(path, (then, then))
             created.append(path)
             continue
         if isinstance(content, dict) and write_special(path, content):
