@@ -210,6 +210,20 @@ std::size_t NameOfEntrySize(int kind, std::size_t size) {
   return 0;
 }
 
+// Windows drops blanks and dots that end a file name, and the sensor opens
+// what Windows opens: an entry written so names another file than it seems.
+std::string NameEndWarnings(const std::vector<std::string>& entries, const std::string& prefix) {
+  std::string report;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const std::string_view dropped = DroppedNameEnd(entries[i]);
+    if (dropped.empty() || dropped.size() == entries[i].size()) continue;
+    report += prefix + "warning: entry " + std::to_string(i + 1) +
+              " ends in a blank or a dot, which Windows drops from a file name: the sensor opens " +
+              Quoted(entries[i].substr(0, entries[i].size() - dropped.size())) + "\n";
+  }
+  return report;
+}
+
 // What a listing holds beyond its error: entries, item, naming, and what
 // the sensor will do with entries it cannot use.
 void DescribeListing(const GlobalListing& listing, ListingFile file, const std::string& prefix,
@@ -243,6 +257,7 @@ void DescribeListing(const GlobalListing& listing, ListingFile file, const std::
       report += prefix + "warning: " + entry + ": its channel's name is cut to 43 characters\n";
     }
   }
+  report += NameEndWarnings(taken, prefix);
   if (!IsChannelName(listing.ItemName)) {
     report += prefix + "warning: the item is none of Table_Spaces, TblSpc_Online, " +
               "TblSpc_Offline (letter case counts): no system gets a channel\n";

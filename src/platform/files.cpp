@@ -166,8 +166,19 @@ std::string NativePath(std::string_view windows_path) {
   for (char& c : path) {
     if (c == '\\') c = '/';
   }
+  path.resize(path.size() - DroppedNameEnd(path).size());
   return path;
 #endif
+}
+
+std::string_view DroppedNameEnd(std::string_view path) {
+  const std::size_t separator = LastPathSeparator(path);
+  const std::size_t start = separator == std::string_view::npos ? 0 : separator + 1;
+  const std::string_view name = path.substr(start);
+  // "." and ".." step within the folders; they are no names.
+  if (name == "." || name == "..") return {};
+  const std::size_t kept = name.find_last_not_of(". ");
+  return name.substr(kept == std::string_view::npos ? 0 : kept + 1);
 }
 
 std::size_t LastPathSeparator(std::string_view path) { return path.find_last_of("\\/"); }

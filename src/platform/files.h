@@ -4,7 +4,8 @@
 // (backslashes, drive letters, the root of the current drive). On Windows a
 // path is used as it stands; on POSIX every backslash becomes a slash and a
 // leading drive letter with its colon is dropped, so "C:\PRTG_Path.Txt" is
-// "/PRTG_Path.Txt".
+// "/PRTG_Path.Txt", and blanks and dots at the end of the last name are
+// dropped, as Windows drops them.
 //
 // What the rest of the sensor may rely on, the same on both builds:
 // - only a regular file counts as a file: a folder, a device or a pipe is
@@ -25,6 +26,11 @@ namespace quillmark {
 
 // The file-system path that a Windows path text names on this platform.
 std::string NativePath(std::string_view windows_path);
+
+// Windows drops the blanks and dots at the end of the last name of a path
+// ("P01.P00 " and "P01.P00." open "P01.P00"); this build drops them too, so
+// both open the same file. The characters that are dropped (empty when none).
+std::string_view DroppedNameEnd(std::string_view path);
 
 // The position of the last folder separator ("\" or "/") in `path`, or npos
 // when it has none.
