@@ -136,7 +136,11 @@ int OpenFlags(const char* mode) {
 // then looked at: anything but a regular file is closed again untouched.
 std::FILE* OpenRegularFile(const std::string& path, const char* mode) {
   struct stat status {};
-  if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) return nullptr;
+  const bool found = stat(path.c_str(), &status) == 0;
+  if (found && !S_ISREG(status.st_mode)) return nullptr;
+  // What stat cannot find, open cannot read: a listing of many missing
+  // profiles costs one look each.
+  if (!found && !ModeWrites(mode)) return nullptr;
   const int descriptor = open(path.c_str(), OpenFlags(mode) | O_NONBLOCK | O_CLOEXEC, 0666);
   if (descriptor < 0) return nullptr;
   if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -395,26 +394,23 @@ TEST(GlobalListingTest, TakeNextEntry) {
   }
 }
 
-TEST(GlobalListingTest, TakeNextEntryTakesEachEntryInTimeOfItsOwn) {
+TEST(GlobalListingTest, TakeNextEntryLeavesTheRestWhereItIs) {
   // Erasing the front of what is left for every entry made a listing of
-  // 200,000 entries take seconds (minutes under the sanitizers); taken in
-  // time proportional to each entry it takes milliseconds, so the bound
-  // below tells the two apart by far on any machine.
-  constexpr std::size_t Entries = 200000;
-  std::string listing;
-  for (std::size_t i = 0; i < Entries; ++i) listing += "P" + std::to_string(i % 1000) + ".P00#";
+  // 200,000 entries take seconds (minutes under the sanitizers): the run's
+  // time grew with the square of the entries. What is left after an entry
+  // is the same text in the same place, only shorter, so taking an entry
+  // costs that entry alone.
+  const std::string listing = "P1.P00##P2.P00#" + std::string(70, 'x') + "#Q.P00";
   std::string_view rest = listing;
   std::size_t taken = 0;
-  bool all_named = true;
-  const auto start = std::chrono::steady_clock::now();
   while (!rest.empty()) {
-    all_named = all_named && TakeNextEntry(rest) == "P" + std::to_string(taken % 1000) + ".P00";
-    ++taken;
+    const std::string entry = TakeNextEntry(rest);
+    taken += entry.size() + 1;
+    const std::size_t left = taken < listing.size() ? listing.size() - taken : 0;
+    EXPECT_EQ(rest.size(), left) << entry;
+    if (!rest.empty()) EXPECT_EQ(rest.data(), listing.data() + taken) << entry;
   }
-  const auto elapsed = std::chrono::steady_clock::now() - start;
-  EXPECT_EQ(taken, Entries);
-  EXPECT_TRUE(all_named);
-  EXPECT_LT(elapsed, std::chrono::seconds(1));
+  EXPECT_EQ(taken, listing.size() + 1);
 }
 
 TEST(GlobalListingTest, ServerListingOverItsRoomIsKeptWhole) {
