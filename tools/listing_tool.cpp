@@ -400,7 +400,12 @@ ListingCheckReport CheckListing(std::FILE* stream, std::string_view name, Listin
   if (!result.valid) {
     const std::size_t slash = LastPathSeparator(name);
     const std::string_view base = slash == std::string_view::npos ? name : name.substr(slash + 1);
-    if (again != nullptr) report += MissedLines(again, prefix, file, listing.Error);
+    if (again != nullptr && FileOverReadBound(again)) {
+      report += prefix + "the file holds more than 1 MiB, which no listing does: the sensor " +
+                "refuses it unread\n";
+    } else if (again != nullptr) {
+      report += MissedLines(again, prefix, file, listing.Error);
+    }
     report +=
         prefix + "the sensor reports \"" + ListingErrorText(listing.Error, base, word) + "\"\n";
     return result;
