@@ -18,10 +18,12 @@ namespace quillmark {
 namespace {
 
 // A failing run reads its reason within moments of the library writing its
-// block; a block younger than this may still be about to be read. (Windows
-// gives a file's time in whole seconds to some readers: a block can seem up
-// to a second older than it is, and still counts as young.)
-constexpr auto TraceBlockReadTime = std::chrono::seconds(2);
+// block; a block younger than this may still be about to be read. Far more
+// than a run needs even on a machine busy with hundreds of sensors (and
+// Windows gives some readers a file's time in whole seconds, so a block can
+// seem up to a second older than it is); the file is deleted a little later
+// for it, which costs nothing.
+constexpr auto TraceBlockReadTime = std::chrono::seconds(10);
 
 // The colons of the handler's label lines stand in one column.
 constexpr int LabelWidth = 15;

@@ -9,8 +9,8 @@ may be the block of another run that failed at the same moment: such runs are co
 as what an administrator has to live with. A failing run that finds no reason at all lost its
 block to a successful run that deleted the file while it still needed it: that may never happen.
 The blocks missing from the file after a round are counted too: a successful run may delete
-blocks of runs that failed more than two seconds before it began (they have read their reasons),
-never younger ones, so under a round that starts all its sensors within two seconds none go.
+blocks of runs that failed more than ten seconds before it began (they have read their reasons),
+never younger ones, so in a round that starts all its sensors within ten seconds none go.
 
   many_sensors.py --target native --bin build/native/bin [--rounds N]
   many_sensors.py --target wine --bin build/windows/bin --native-bin build/native/bin

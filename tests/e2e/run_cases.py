@@ -17,7 +17,8 @@ merged over the defaults (its "files" merged over the defaults' "files"). A case
                the program cannot open: mode 000, or for root, who reads any such file, a link
                to a kernel setting that can only be written), {"text": T, "size": N, "age": S}
                (T, with "size" zero bytes after it up to N in all, held sparse so that a file of
-               a gigabyte costs nothing; with "age" last written S seconds ago)
+               a gigabyte costs nothing; with "age" last written S seconds ago, or ahead of the
+               clock for a negative S, so that a slow start on a busy machine cannot age it)
   drive_files  {path below the root of drive C: content}; such a case runs under Wine only
   stdin        text on standard input (default: none)
   stdout_to    "full" (standard output is /dev/full, where every write fails) or "closed"
