@@ -4,6 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include "rfc_library.h"
 
 namespace librfc {
@@ -19,6 +26,35 @@ void CopyTerminated(char* out, std::size_t size, const std::string& text) {
   const std::size_t length = std::min(text.size(), size - 1);
   std::memcpy(out, text.data(), length);
   out[length] = '\0';
+}
+
+// Every program started in the working directory appends to the same file,
+// often at the same moment: each block goes to the end of the file in one
+// write, so that two blocks never land on the same place or in each other.
+// (A stream opened for appending moves to the end and then writes, two steps
+// that another process can come between.)
+void AppendBlock(const std::string& block) {
+#if defined(_WIN32)
+  // Text lines end as the trace reader there expects.
+  std::string text;
+  for (char c : block) {
+    if (c == '\n') text += '\r';
+    text += c;
+  }
+  const HANDLE file = CreateFileA(kTraceFile, FILE_APPEND_DATA,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+  CloseHandle(file);
+#else
+  const int file = open(kTraceFile, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  if (file < 0) return;
+  const ssize_t written = write(file, block.data(), block.size());
+  static_cast<void>(written);
+  close(file);
+#endif
 }
 
 }  // namespace
@@ -39,12 +75,7 @@ void ReportFailure(std::string_view operation, std::string_view where, const Err
   header += ' ';
   header += where;
   const std::string reason = "ERROR       " + PrintableText(error.message, kMaxReasonLength);
-  // Text mode: on Windows the lines end as the trace reader there expects.
-  std::FILE* trace = std::fopen(kTraceFile, "a");
-  if (trace == nullptr) return;
-  std::fprintf(trace, "%s\n%s\n", PrintableText(header, kMaxTraceLineLength).c_str(),
-               reason.c_str());
-  std::fclose(trace);
+  AppendBlock(PrintableText(header, kMaxTraceLineLength) + "\n" + reason + "\n");
 }
 
 const ErrorInfo& LastError() { return last_error; }

@@ -18,6 +18,11 @@ import sys
 import tempfile
 import zipfile
 
+# Wine's loader at a fixed address and the heap beside it: with the address
+# space laid out at random, about one start in two thousand finds its shared
+# user data taken and ends at once with exit code 1 (see tests/e2e/run_cases.py).
+WINE_FIXED_LAYOUT = ["setarch", "x86_64", "--addr-no-randomize"]
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 FOLDER = ["Program Files", "PRTG Network Monitor", "Custom Sensors", "EXEXML"]
@@ -65,7 +70,7 @@ class Probe:
         self.prefix = os.path.join(root, "prefix")
         self.env = dict(os.environ, WINEPREFIX=self.prefix, WINEDEBUG="-all")
         self.env.pop("DISPLAY", None)
-        subprocess.run(["wineboot", "-i"], env=self.env, check=True, stdout=subprocess.DEVNULL,
+        subprocess.run(WINE_FIXED_LAYOUT + ["wineboot", "-i"], env=self.env, check=True, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, timeout=300)
         self.drive = os.path.join(self.prefix, "drive_c")
         self.folder = os.path.join(self.drive, *FOLDER)
@@ -87,7 +92,7 @@ class Probe:
             write(path, text.encode())
 
     def check_install(self):
-        result = subprocess.run(["wine", WINDOWS_FOLDER + "\\quillmark-profile.exe", "check-install"],
+        result = subprocess.run(WINE_FIXED_LAYOUT + ["wine", WINDOWS_FOLDER + "\\quillmark-profile.exe", "check-install"],
                                 cwd=self.work, env=self.env, capture_output=True, timeout=60)
         return result.returncode, result.stdout.decode("latin-1").replace("\r\n", "\n")
 

@@ -15,6 +15,11 @@ import subprocess
 import sys
 import tempfile
 
+# Wine's loader at a fixed address and the heap beside it: with the address
+# space laid out at random, about one start in two thousand finds its shared
+# user data taken and ends at once with exit code 1 (see tests/e2e/run_cases.py).
+WINE_FIXED_LAYOUT = ["setarch", "x86_64", "--addr-no-randomize"]
+
 SYSTEMS = 400
 
 
@@ -95,8 +100,8 @@ def main():
     if args.windows_bin:
         wine_env = dict(os.environ, WINEPREFIX=os.path.join(folder, "prefix"), WINEDEBUG="-all")
         wine_env.pop("DISPLAY", None)
-        subprocess.run(["wineboot", "-i"], env=wine_env, capture_output=True, timeout=300)
-        commands.append(("wine", ["wine", os.path.join(args.windows_bin, "quillmark.exe")],
+        subprocess.run(WINE_FIXED_LAYOUT + ["wineboot", "-i"], env=wine_env, capture_output=True, timeout=300)
+        commands.append(("wine", WINE_FIXED_LAYOUT + ["wine", os.path.join(args.windows_bin, "quillmark.exe")],
                          wine_env))
     faults = 0
     try:

@@ -234,7 +234,8 @@ std::vector<std::string> ListedSensors(const std::string& path) {
   std::FILE* stream = OpenNativeFile(path, "r");
   if (stream == nullptr) return sensors;
   std::string line;
-  while (ReadLineText(stream, ListingLineRoom, line)) {
+  const bool readable = !FileOverReadBound(stream);  // leaves the stream at its start
+  while (readable && ReadLineText(stream, ListingLineRoom, line)) {
     const std::string tag = UpperCase(line.substr(0, 8));
     if (tag != "# GSNG: " && tag != "# GSNX: ") continue;
     std::string sensor = UpperCase(line.size() > 8 ? line.substr(8, 10) : "");

@@ -59,7 +59,9 @@ struct ListedProfile {
 ListedProfile ReadKeys(std::FILE* stream) {
   ListedProfile profile;
   std::string line;
-  while (ReadLineText(stream, MultiSystemProfileLineRoom, line)) {
+  // The sensor reads nothing of a file over its read bound.
+  const bool readable = !FileOverReadBound(stream);  // leaves the stream at its start
+  while (readable && ReadLineText(stream, MultiSystemProfileLineRoom, line)) {
     const ProfileField* field = FindProfileKey(line);
     if (field == nullptr) continue;
     const std::size_t i = static_cast<std::size_t>(field - ProfileFields.data());

@@ -211,11 +211,25 @@ std::size_t NameOfEntrySize(int kind, std::size_t size) {
   return 0;
 }
 
+// Windows drops blanks and dots that end a file name, and the sensor opens
+// what Windows opens: an entry written so names another file than it seems.
+std::string NameEndWarnings(const std::vector<std::string>& entries, const std::string& prefix) {
+  std::string report;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const std::string_view dropped = DroppedNameEnd(entries[i]);
+    if (dropped.empty() || dropped.size() == entries[i].size()) continue;
+    report += prefix + "warning: entry " + std::to_string(i + 1) +
+              " ends in a blank or a dot, which Windows drops from a file name: the sensor opens " +
+              Quoted(entries[i].substr(0, entries[i].size() - dropped.size())) + "\n";
+  }
+  return report;
+}
+
 // What a listing holds beyond its error: entries, item, naming, and what
 // the sensor will do with entries it cannot use.
 void DescribeListing(const GlobalListing& listing, ListingFile file, const std::string& prefix,
                      bool entry_warnings, std::string& report) {
-  std::string entries = listing.ServerListing;
+  std::string_view entries = listing.ServerListing;
   std::vector<std::string> taken;
   while (!entries.empty()) taken.push_back(TakeNextEntry(entries));
   report += prefix + std::to_string(taken.size()) + (taken.size() == 1 ? " entry\n" : " entries\n");
@@ -244,6 +258,7 @@ void DescribeListing(const GlobalListing& listing, ListingFile file, const std::
       report += prefix + "warning: " + entry + ": its channel's name is cut to 43 characters\n";
     }
   }
+  report += NameEndWarnings(taken, prefix);
   if (!IsChannelName(listing.ItemName)) {
     report += prefix + "warning: the item is none of Table_Spaces, TblSpc_Online, " +
               "TblSpc_Offline (letter case counts): no system gets a channel\n";
@@ -362,12 +377,15 @@ ListingCheckReport CheckListing(std::FILE* stream, std::string_view name, Listin
                                     : ParseGlobalListing(stream, file, "", ItemNameFrom(word));
   ListingCheckReport result;
   std::string& report = result.text;
+  // A file the sensor refuses unread is not read here either.
+  const bool over_bound = again != nullptr && FileOverReadBound(again);
+  std::FILE* lines_stream = over_bound ? nullptr : again;
   // A NUL ends the line for the sensor: whatever stands after it, entries
   // included, is never read.
   std::string nul_faults;
-  if (again != nullptr) {
-    nul_faults = NulByteFaults(again, ListingLineRoom, prefix);
-    std::rewind(again);
+  if (lines_stream != nullptr) {
+    nul_faults = NulByteFaults(lines_stream, ListingLineRoom, prefix);
+    std::rewind(lines_stream);
   }
   report += nul_faults;
   if (file == ListingFile::Global) {
@@ -381,15 +399,20 @@ ListingCheckReport CheckListing(std::FILE* stream, std::string_view name, Listin
               "only the first 127\n";
   }
   ListingFindings lines;
-  if (again != nullptr) {
-    CheckListingLines(again, file, word, prefix, lines);
-    std::rewind(again);
+  if (lines_stream != nullptr) {
+    CheckListingLines(lines_stream, file, word, prefix, lines);
+    std::rewind(lines_stream);
   }
   const std::size_t slash = LastPathSeparator(name);
   if (listing.Error != ListingError::None) {
     const std::string_view base = slash == std::string_view::npos ? name : name.substr(slash + 1);
-    report += lines.text;
-    if (again != nullptr) report += MissedLines(again, prefix, file, listing.Error);
+    if (over_bound) {
+      report += prefix + "the file holds more than 1 MiB, which no listing does: the sensor " +
+                "refuses it unread\n";
+    } else if (lines_stream != nullptr) {
+      report += lines.text;
+      report += MissedLines(lines_stream, prefix, file, listing.Error);
+    }
     report +=
         prefix + "the sensor reports \"" + ListingErrorText(listing.Error, base, word) + "\"\n";
     return result;

@@ -443,6 +443,11 @@ std::string ProfileText(const std::vector<std::string>& values) {
 ProfileCheckReport CheckProfile(std::FILE* stream, std::string_view name,
                                 const PasswordTableBytes& table, std::size_t line_room) {
   const std::string prefix = std::string(name) + ": ";
+  if (FileOverReadBound(stream)) {
+    return {false, prefix + "the file holds more than 1 MiB, which no profile does: the sensor " +
+                       "refuses it unread\n" + prefix + "the sensor reports \"" +
+                       ProfileDefectText(ProfileDefect::InvalidParameter, BaseName(name)) + "\"\n"};
+  }
   SystemProfileRecord profile;
   std::array<bool, ProfileFields.size()> seen{};
   ProfileDefect password_defect = ProfileDefect::None;

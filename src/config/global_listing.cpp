@@ -91,6 +91,15 @@ bool ReadGlobalFile(std::FILE* stream, std::string_view upper_parameter_string,
   return true;
 }
 
+// A file larger than any listing holds no server listing the run could use;
+// it is closed unread.
+bool RefusedUnread(std::FILE* stream, GlobalListing& listing) {
+  if (!FileOverReadBound(stream)) return false;
+  std::fclose(stream);
+  listing.Error = ListingError::ServerListingMissing;
+  return true;
+}
+
 }  // namespace
 
 std::string ItemNameFrom(std::string_view text) {
@@ -116,6 +125,7 @@ GlobalListing ParseGlobalListing(std::FILE* stream, ListingFile file,
       listing.Error = ListingError::ProfileToolFileMissing;
       return listing;
     }
+    if (RefusedUnread(stream, listing)) return listing;
     ReadProfileToolFile(stream, listing);
     std::fclose(stream);
     listing.ItemName = item_from_command_line;
@@ -124,6 +134,7 @@ GlobalListing ParseGlobalListing(std::FILE* stream, ListingFile file,
       listing.Error = ListingError::GlobalFileMissing;
       return listing;
     }
+    if (RefusedUnread(stream, listing)) return listing;
     const bool allocation_found = ReadGlobalFile(stream, upper_parameter_string, listing);
     std::fclose(stream);
     if (!allocation_found) {
@@ -165,10 +176,10 @@ std::string ListingErrorText(ListingError error, std::string_view profile_name,
   return "";
 }
 
-std::string TakeNextEntry(std::string& server_listing) {
+std::string TakeNextEntry(std::string_view& server_listing) {
   const std::size_t end = server_listing.find('#');
-  std::string entry = server_listing.substr(0, end);
-  server_listing.erase(0, end == std::string::npos ? std::string::npos : end + 1);
+  std::string entry(server_listing.substr(0, end));
+  server_listing.remove_prefix(end == std::string_view::npos ? server_listing.size() : end + 1);
   return entry;
 }
 

@@ -116,9 +116,12 @@ GlobalListing ParseGlobalListing(std::FILE* stream, ListingFile file,
 std::string ListingErrorText(ListingError error, std::string_view profile_name,
                              std::string_view first_parameter_word);
 
-// Removes the first entry from the listing and returns it: the text up to
-// the next "#", which is dropped. Nothing is trimmed or cut.
-std::string TakeNextEntry(std::string& server_listing);
+// Removes the first entry from the listing still to be taken (a view of the
+// server listing that shrinks from its front) and returns it: the text up to
+// the next "#", which is dropped. Nothing is trimmed or cut. The time it takes
+// grows with the entry, never with what is left, so a run over a listing of
+// any length takes time in proportion to it.
+std::string TakeNextEntry(std::string_view& server_listing);
 
 // The channel name of one system by the listing's naming kind, cut to 43
 // characters. An entry of four characters or fewer has no name without its

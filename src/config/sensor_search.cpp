@@ -65,9 +65,12 @@ bool IsSensorDirectory(std::string_view directory) {
 std::string DirectoryFromPathFile(std::FILE* path_file, std::vector<std::string>* lines) {
   std::string directory;
   std::string line;
-  while (ReadLineText(path_file, SensorPathFileLineRoom, line)) {
-    if (lines != nullptr) lines->push_back(line);
-    if (IsDirectoryLine(line)) directory = line;
+  // No path file is that large: it counts as one without a directory line.
+  if (!FileOverReadBound(path_file)) {
+    while (ReadLineText(path_file, SensorPathFileLineRoom, line)) {
+      if (lines != nullptr) lines->push_back(line);
+      if (IsDirectoryLine(line)) directory = line;
+    }
   }
   std::fclose(path_file);
   if (directory.empty() || directory.back() != '\\') directory += '\\';

@@ -31,6 +31,12 @@ const PasswordTableBytes& RunPasswordTable() {
 
 ProfileDefect ReadProfileLines(std::FILE* stream, std::size_t line_room,
                                bool stop_at_password_defect) {
+  // No profile is that large: nothing of it is taken, and the logon that
+  // cannot follow is left out (no password).
+  if (FileOverReadBound(stream)) {
+    std::fclose(stream);
+    return ProfileDefect::InvalidParameter;
+  }
   ProfileDefect password_defect = ProfileDefect::None;
   std::string line;
   while (ReadLineText(stream, line_room, line)) {

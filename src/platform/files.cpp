@@ -5,7 +5,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/file_position.h"
+
 #if defined(_WIN32)
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 #else
@@ -40,6 +43,28 @@ std::string ModeOfPlatform(const char* mode) {
 
 #if defined(_WIN32)
 
+int ProcessNumber() { return static_cast<int>(GetCurrentProcessId()); }
+
+// Created anew or not at all: CREATE_NEW neither opens a file nor follows a
+// link that is already there.
+std::FILE* CreateNewFile(const std::string& path) {
+  const HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+  if (descriptor < 0) {
+    CloseHandle(handle);
+    return nullptr;
+  }
+  std::FILE* file = _fdopen(descriptor, "wb");
+  if (file == nullptr) _close(descriptor);
+  return file;
+}
+
+bool MoveInPlace(const std::string& from, const std::string& to) {
+  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
 constexpr DWORD NotAFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE;
 
 bool PresentAsFile(const std::string& path) {
@@ -60,6 +85,9 @@ std::FILE* OpenRegularFile(const std::string& path, const char* mode) {
     if (!ModeWrites(mode)) return nullptr;
   } else if ((attributes & NotAFile) != 0) {
     return nullptr;
+  } else if (ModeWrites(mode) && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    // A link is never written through: what it points to is not ours.
+    return nullptr;
   }
   std::FILE* file = std::fopen(path.c_str(), ModeOfPlatform(mode).c_str());
   if (file != nullptr && !OpenedOnDisk(file)) {
@@ -71,18 +99,34 @@ std::FILE* OpenRegularFile(const std::string& path, const char* mode) {
 
 #else
 
+int ProcessNumber() { return static_cast<int>(getpid()); }
+
+std::FILE* CreateNewFile(const std::string& path) {
+  const int descriptor =
+      open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (descriptor < 0) return nullptr;
+  std::FILE* file = fdopen(descriptor, "wb");
+  if (file == nullptr) close(descriptor);
+  return file;
+}
+
+bool MoveInPlace(const std::string& from, const std::string& to) {
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
 bool PresentAsFile(const std::string& path) {
   struct stat status {};
   return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
+// A link is never written through: what it points to is not ours.
 int OpenFlags(const char* mode) {
   const bool both = std::string_view(mode).find('+') != std::string_view::npos;
   switch (mode[0]) {
     case 'w':
-      return (both ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+      return (both ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC | O_NOFOLLOW;
     case 'a':
-      return (both ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+      return (both ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND | O_NOFOLLOW;
     default:
       return both ? O_RDWR : O_RDONLY;
   }
@@ -92,7 +136,11 @@ int OpenFlags(const char* mode) {
 // then looked at: anything but a regular file is closed again untouched.
 std::FILE* OpenRegularFile(const std::string& path, const char* mode) {
   struct stat status {};
-  if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) return nullptr;
+  const bool found = stat(path.c_str(), &status) == 0;
+  if (found && !S_ISREG(status.st_mode)) return nullptr;
+  // What stat cannot find, open cannot read: a listing of many missing
+  // profiles costs one look each.
+  if (!found && !ModeWrites(mode)) return nullptr;
   const int descriptor = open(path.c_str(), OpenFlags(mode) | O_NONBLOCK | O_CLOEXEC, 0666);
   if (descriptor < 0) return nullptr;
   if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
@@ -122,8 +170,19 @@ std::string NativePath(std::string_view windows_path) {
   for (char& c : path) {
     if (c == '\\') c = '/';
   }
+  path.resize(path.size() - DroppedNameEnd(path).size());
   return path;
 #endif
+}
+
+std::string_view DroppedNameEnd(std::string_view path) {
+  const std::size_t separator = LastPathSeparator(path);
+  const std::size_t start = separator == std::string_view::npos ? 0 : separator + 1;
+  const std::string_view name = path.substr(start);
+  // "." and ".." step within the folders; they are no names.
+  if (name == "." || name == "..") return {};
+  const std::size_t kept = name.find_last_not_of(". ");
+  return name.substr(kept == std::string_view::npos ? 0 : kept + 1);
 }
 
 std::size_t LastPathSeparator(std::string_view path) { return path.find_last_of("\\/"); }
@@ -135,6 +194,30 @@ std::FILE* OpenNativeFile(const std::string& native_path, const char* mode) {
 
 std::FILE* OpenFile(std::string_view windows_path, const char* mode) {
   return OpenNativeFile(NativePath(windows_path), mode);
+}
+
+bool FileOverReadBound(std::FILE* stream) {
+  const std::optional<std::uint64_t> size = SeekFileEnd(stream);
+  const bool back_at_start = SeekFile(stream, 0);
+  return !size || !back_at_start || *size > ReadFileBound;
+}
+
+std::FILE* OpenReplacement(std::string_view windows_path, std::string& replacement) {
+  replacement = std::string(windows_path) + "." + std::to_string(ProcessNumber()) + ".new";
+  const std::string path = NativePath(replacement);
+  std::FILE* file = CreateNewFile(path);
+  if (file == nullptr) {
+    // Left by an earlier process of the same number that was ended early.
+    RemoveFile(replacement);
+    file = CreateNewFile(path);
+  }
+  return file;
+}
+
+bool ReplaceWithFile(const std::string& replacement, std::string_view windows_path) {
+  if (MoveInPlace(NativePath(replacement), NativePath(windows_path))) return true;
+  RemoveFile(replacement);
+  return false;
 }
 
 bool FileExists(std::string_view windows_path) {
@@ -153,6 +236,25 @@ bool RemoveFile(std::string_view windows_path) {
   if (!FilePresent(windows_path)) return true;
   std::remove(NativePath(windows_path).c_str());
   return !FilePresent(windows_path);
+}
+
+FileStamp StampOfFile(std::string_view windows_path) {
+  FileStamp stamp;
+  if (!FilePresent(windows_path)) return stamp;
+  const std::filesystem::path path(NativePath(windows_path));
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (error) return stamp;
+  const std::filesystem::file_time_type changed = std::filesystem::last_write_time(path, error);
+  if (error) return stamp;
+  stamp.Present = true;
+  stamp.Size = size;
+  stamp.Changed = changed;
+  return stamp;
+}
+
+std::filesystem::file_time_type FileClockNow() {
+  return std::filesystem::file_time_type::clock::now();
 }
 
 bool SameFile(std::string_view a, std::string_view b) {

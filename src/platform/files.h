@@ -4,7 +4,8 @@
 // (backslashes, drive letters, the root of the current drive). On Windows a
 // path is used as it stands; on POSIX every backslash becomes a slash and a
 // leading drive letter with its colon is dropped, so "C:\PRTG_Path.Txt" is
-// "/PRTG_Path.Txt".
+// "/PRTG_Path.Txt", and blanks and dots at the end of the last name are
+// dropped, as Windows drops them.
 //
 // What the rest of the sensor may rely on, the same on both builds:
 // - only a regular file counts as a file: a folder, a device or a pipe is
@@ -15,7 +16,9 @@
 //   (see ReadLinePiece).
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -23,6 +26,11 @@ namespace quillmark {
 
 // The file-system path that a Windows path text names on this platform.
 std::string NativePath(std::string_view windows_path);
+
+// Windows drops the blanks and dots at the end of the last name of a path
+// ("P01.P00 " and "P01.P00." open "P01.P00"); this build drops them too, so
+// both open the same file. The characters that are dropped (empty when none).
+std::string_view DroppedNameEnd(std::string_view path);
 
 // The position of the last folder separator ("\" or "/") in `path`, or npos
 // when it has none.
@@ -32,10 +40,35 @@ std::size_t LastPathSeparator(std::string_view path);
 // ("r", "rb", "wb", "a"); null when it cannot be opened or is no regular
 // file. Reading is always in bytes, so both builds see the same ones;
 // writing in "a" or "w" is text, so "\n" becomes the platform's line end.
+// A link is never opened for writing (null), so nothing is written through
+// one into a file the link points to.
 std::FILE* OpenFile(std::string_view windows_path, const char* mode);
 
 // OpenFile for a path of this platform as it stands (a tool's argument).
 std::FILE* OpenNativeFile(const std::string& native_path, const char* mode);
+
+// The most the sensor reads of a profile, a listing, the path file or a
+// connection description: a thousand times what the largest real one holds
+// (a listing of 50 systems is a few kilobytes). A larger file is no such
+// file, and reading one to its end (a gigabyte named as a profile) would
+// cost the run seconds it does not have: its reader refuses it unread.
+constexpr std::uint64_t ReadFileBound = std::uint64_t{1} << 20;  // 1 MiB
+
+// Whether the file, opened and not yet read, holds more than ReadFileBound
+// bytes; a size that cannot be had counts as more. Leaves the stream at its
+// start.
+bool FileOverReadBound(std::FILE* stream);
+
+// Writing a file that others read (and that a link could stand in for) in
+// two steps: OpenReplacement creates a new file of this process's own beside
+// `windows_path` for binary writing, never through a link and never one that
+// is already there, and names it in `replacement`; ReplaceWithFile then puts
+// it in the place of `windows_path` in one step, replacing a file or a link
+// there (never writing into what the link points to), so a reader sees the
+// old file or the whole new one. Each returns false (null) when it fails; a
+// replacement left over is removed.
+std::FILE* OpenReplacement(std::string_view windows_path, std::string& replacement);
+bool ReplaceWithFile(const std::string& replacement, std::string_view windows_path);
 
 // A file "exists" for a search when it is a regular file that can be opened
 // for reading.
@@ -49,6 +82,19 @@ bool FilePresent(std::string_view windows_path);
 // anything else (a folder, a device) is left alone. Returns whether no
 // regular file is left there.
 bool RemoveFile(std::string_view windows_path);
+
+// What a regular file looked like at one moment: enough to tell whether
+// anything was written to it since. Times are on the file clock, whose
+// FileClockNow() they are compared with.
+struct FileStamp {
+  bool Present = false;
+  std::uint64_t Size = 0;
+  std::filesystem::file_time_type Changed{};
+};
+
+FileStamp StampOfFile(std::string_view windows_path);
+
+std::filesystem::file_time_type FileClockNow();
 
 // Whether two Windows path texts name the same file (Windows ignores letter
 // case in names, so there "SapRfc.INI" is "SapRfc.ini"). False when either

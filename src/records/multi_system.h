@@ -18,7 +18,8 @@ struct MultiSystemRecord {
   // The run reads "SAP Tessarin.Gbl" (else the profile-tool file, whose item
   // and parameters come from the command line).
   bool OverGlobalListing = false;
-  // The profile names still to measure, each followed by "#".
+  // The profile names to measure, each followed by "#"; the run takes them
+  // from the front through a view, so the text itself stays as read.
   std::string ServerListing;
   // How each system's channel is named: 1 entry, 2 entry without its
   // extension, 3 Hostname, 4 Destination.

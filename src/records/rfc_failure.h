@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
+#include "platform/files.h"
 #include "rfc_library.h"
 
 namespace quillmark {
@@ -28,6 +30,13 @@ struct RfcErrorHandlerRecord {
 struct SensorTraceRecord {
   std::FILE* Stream = nullptr;
   bool Tried = false;
+};
+
+// The library's trace file as the run found it when it began: a successful
+// run deletes the file only when no other run can still need a block in it.
+struct TraceFileRecord {
+  FileStamp AtStart;
+  std::filesystem::file_time_type RunStarted{};
 };
 
 }  // namespace quillmark

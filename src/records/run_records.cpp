@@ -8,6 +8,7 @@ StructureHandleRecord StructureHandles;
 PasswordTableRecord PasswordTable;
 RfcErrorHandlerRecord ErrorHandler;
 SensorTraceRecord SensorTrace;
+TraceFileRecord TraceFile;
 MultiSystemRecord MultiSystem;
 HeldOutputRecord HeldOutput;
 
@@ -31,6 +32,7 @@ void ResetRunRecords() {
   PasswordTable = PasswordTableRecord{};
   ErrorHandler = RfcErrorHandlerRecord{};
   SensorTrace = SensorTraceRecord{};
+  TraceFile = TraceFileRecord{};
   MultiSystem = MultiSystemRecord{};
   HeldOutput = HeldOutputRecord{};
 

@@ -47,6 +47,9 @@ extern RfcErrorHandlerRecord ErrorHandler;
 // The ",SYSLOG" trace stream, opened on the first trace line.
 extern SensorTraceRecord SensorTrace;
 
+// Per process: the library's trace file as the run found it.
+extern TraceFileRecord TraceFile;
+
 // What the listing gave and the counts of a multi-system run.
 extern MultiSystemRecord MultiSystem;
 

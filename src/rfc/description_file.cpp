@@ -66,7 +66,16 @@ bool InstallDescriptionFile(std::FILE* from, std::string_view description_file) 
     std::fclose(from);
     return true;
   }
-  std::FILE* to = OpenFile(DescriptionIniFile, "wb");
+  // No description is that large: the logon fails rather than copy it.
+  if (FileOverReadBound(from)) {
+    std::fclose(from);
+    return false;
+  }
+  // Other sensors in the folder may read "SapRfc.ini" at this moment, and a
+  // link there must not make the copy land in the file it points to: the
+  // copy is written apart and then takes the old file's place.
+  std::string replacement;
+  std::FILE* to = OpenReplacement(DescriptionIniFile, replacement);
   if (to == nullptr) {
     std::fclose(from);
     return false;
@@ -75,7 +84,11 @@ bool InstallDescriptionFile(std::FILE* from, std::string_view description_file) 
   std::fclose(from);
   // A description cut short by a full disk would log on with half a file.
   const bool closed = std::fclose(to) == 0;
-  return copied && closed;
+  if (!copied || !closed) {
+    RemoveFile(replacement);
+    return false;
+  }
+  return ReplaceWithFile(replacement, DescriptionIniFile);
 }
 
 }  // namespace quillmark

@@ -1,5 +1,6 @@
 #include "rfc/rfc_failure.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -16,6 +17,14 @@
 namespace quillmark {
 
 namespace {
+
+// A failing run reads its reason within moments of the library writing its
+// block; a block younger than this may still be about to be read. Far more
+// than a run needs even on a machine busy with hundreds of sensors (and
+// Windows gives some readers a file's time in whole seconds, so a block can
+// seem up to a second older than it is); the file is deleted a little later
+// for it, which costs nothing.
+constexpr auto TraceBlockReadTime = std::chrono::seconds(10);
 
 // The colons of the handler's label lines stand in one column.
 constexpr int LabelWidth = 15;
@@ -124,8 +133,26 @@ void RFC_CALL HandleRfcError(const char* operation) {
   EndProcess(ExitLibraryError);
 }
 
+void NoteTraceFile() {
+  TraceFile.AtStart = StampOfFile(LibraryTraceFile);
+  TraceFile.RunStarted = FileClockNow();
+}
+
+void DeleteTraceFile() {
+  // Every sensor started in one folder shares the library's trace file, and
+  // a run that failed reads its reason from it moments after the library
+  // wrote the block. A block written while this run ran, or just before it
+  // began, may still be needed: then the file stays for a later run.
+  const FileStamp now = StampOfFile(LibraryTraceFile);
+  if (!now.Present) return;
+  const FileStamp& before = TraceFile.AtStart;
+  const bool unchanged = before.Present && now.Size == before.Size && now.Changed == before.Changed;
+  if (!unchanged || now.Changed > TraceFile.RunStarted - TraceBlockReadTime) return;
+  RemoveFile(LibraryTraceFile);
+}
+
 void AppendTraceReason() {
-  const std::optional<std::string> message = ReadTraceMessage("Dev_Rfc.Trc");
+  const std::optional<std::string> message = ReadTraceMessage(LibraryTraceFile);
   if (!message) {
     AppendReport(NoTraceFileReason());
   } else if (message->empty()) {

@@ -10,8 +10,20 @@ namespace quillmark {
 // The library calls it as its error handler, in the library's convention.
 [[noreturn]] void RFC_CALL HandleRfcError(const char* operation);
 
+// The file the library writes a block to for every failure, in the working
+// directory. Every sensor started in that folder writes to the same one.
+inline constexpr const char* LibraryTraceFile = "Dev_Rfc.Trc";
+
 // Appends the reason found in "Dev_Rfc.Trc" (or a hint) to the report buffer.
 void AppendTraceReason();
+
+// Notes how the trace file looks as the run begins, for DeleteTraceFile.
+void NoteTraceFile();
+
+// After a successful run: deletes the trace file, unless another run wrote
+// to it while this one ran or moments before (it may still be about to read
+// its reason there); a missing file is no error.
+void DeleteTraceFile();
 
 // A trace line of the RFC steps, written only when ",SYSLOG" asks for it
 // and a trace stream is open.

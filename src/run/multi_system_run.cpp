@@ -51,11 +51,21 @@ void PrintOpeningPiece() {
   ClearReportBuffer();
 }
 
-// Logs on (also when the profile failed its checks) and runs the three steps.
+// A logon without a password or a user can only be refused, and every refusal
+// counts as a failed logon of the monitoring user, which the SAP system locks
+// after a few: such a system fails without one.
+bool LogonCanSucceed() { return !SystemProfile.Password.empty() && !SystemProfile.User.empty(); }
+
+// Logs on (also when the profile failed a check that does not stop a logon)
+// and runs the three steps.
 void MeasureSystem() {
-  InstallErrorHandler();
   ClearReportBuffer();
   CallState = "ERR";
+  if (!LogonCanSucceed()) {
+    SystemFailed = true;
+    return;
+  }
+  InstallErrorHandler();
   Connection = OpenRfcConnection();
   if (Connection == RFC_HANDLE_NULL) {
     SystemFailed = true;
@@ -121,12 +131,12 @@ void CheckRunSettings() {
 }
 
 // A new turn: counted at once, under way until it is counted as done.
-std::string BeginTurn() {
+std::string BeginTurn(std::string_view& entries) {
   const std::lock_guard<std::recursive_mutex> guard(OutputLock());
   SystemMeasured = false;
   ++MultiSystem.NoSystems;
   MultiSystem.TurnOpen = true;
-  return TakeNextEntry(MultiSystem.ServerListing);
+  return TakeNextEntry(entries);
 }
 
 void EndTurn() {
@@ -168,8 +178,9 @@ void RunMultiSystem() {
   // the summary closes a document that has begun.
   StartTimeBudget();
 
-  while (!MultiSystem.ServerListing.empty()) {
-    const std::string entry = BeginTurn();
+  std::string_view entries = MultiSystem.ServerListing;
+  while (!entries.empty()) {
+    const std::string entry = BeginTurn(entries);
     SystemChannelName = entry;
     RunSystemTurn(entry);
     EndTurn();

@@ -65,7 +65,6 @@ void InstallErrorHandler() {
   ErrorHandler.Environment.errorhandler = HandleRfcError;
   ErrorHandler.Environment.allocate = nullptr;
   RfcEnvironment(&ErrorHandler.Environment);
-  WriteTraceLine(RFC_HANDLE_NULL, "RfcEnvironment called", "");
 }
 
 std::string ClosingLine() {
@@ -96,6 +95,7 @@ void RunSingleSystem() {
   Params.ProfileStream = nullptr;
 
   InstallErrorHandler();
+  WriteTraceLine(RFC_HANDLE_NULL, "RfcEnvironment called", "");
 
   ClearReportBuffer();
   CallState = "ERR";
@@ -114,13 +114,14 @@ void RunSingleSystem() {
   if (StepFailed()) FailStep();
 
   PrintReportBuffer();
-  RemoveFile("Dev_Rfc.Trc");
+  DeleteTraceFile();
   if (Params.VerboseMode) PrintConsoleLine(ClosingLine());
   EndProcess(ExitRunEnded);
 }
 
 void RunSensor(int argc, const char* const* argv) {
   HoldMissingStandardStreams();
+  NoteTraceFile();
   BuildBannerLine();
   if (argc < 2) {
     WriteErrorDocument(MissingProfileNameText());

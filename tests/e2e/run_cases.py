@@ -15,7 +15,10 @@ merged over the defaults (its "files" merged over the defaults' "files"). A case
                {"fifo": true} (a named pipe nobody writes to), {"link": TARGET} (a symbolic
                link, such as to /dev/zero), {"unreadable": true} (a file that is there but that
                the program cannot open: mode 000, or for root, who reads any such file, a link
-               to a kernel setting that can only be written)
+               to a kernel setting that can only be written), {"text": T, "size": N, "age": S}
+               (T, with "size" zero bytes after it up to N in all, held sparse so that a file of
+               a gigabyte costs nothing; with "age" last written S seconds ago, or ahead of the
+               clock for a negative S, so that a slow start on a busy machine cannot age it)
   drive_files  {path below the root of drive C: content}; such a case runs under Wine only
   stdin        text on standard input (default: none)
   stdout_to    "full" (standard output is /dev/full, where every write fails) or "closed"
@@ -63,6 +66,15 @@ MONITOR_FOLDER = ["Program Files", "PRTG Network Monitor", "Custom Sensors", "EX
 VARIABLE = re.compile(r"\$\{(PORT|FREEPORT|SCRAMBLE)(?::([^}]*))?\}")
 
 
+# Debian's Wine runs without its preloader, so nothing holds the addresses Wine needs before
+# the kernel lays out the loader: the loader's heap lands at random within 1 GiB above it, and
+# about one start in two thousand it covers the page of the shared user data (0x7ffe0000). That
+# start ends at once with exit code 1 ("failed to map the shared user data", an error that
+# WINEDEBUG=-all hides), a case failing by chance. With the layout fixed the heap always lies
+# right after the loader.
+WINE_FIXED_LAYOUT = ["setarch", "x86_64", "--addr-no-randomize"]
+
+
 class CaseFailure(Exception):
     pass
 
@@ -90,7 +102,7 @@ class Environment:
         self.installed = None
         if self.target == "wine":
             self.prefix = os.path.join(self.root, "prefix")
-            subprocess.run(["wineboot", "-i"], env=self.wine_env(), check=True,
+            subprocess.run(WINE_FIXED_LAYOUT + ["wineboot", "-i"], env=self.wine_env(), check=True,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
             if args.install:
                 self.install()
@@ -105,7 +117,8 @@ class Environment:
         self.installed = "C:\\" + "\\".join(MONITOR_FOLDER)
 
     def wine_env(self):
-        env = dict(os.environ, WINEPREFIX=self.prefix, WINEDEBUG="-all")
+        # Wine's own errors stay on standard error, which a failing case shows.
+        env = dict(os.environ, WINEPREFIX=self.prefix, WINEDEBUG="-all,err+all")
         if self.wine_arch:
             env["WINEARCH"] = self.wine_arch
         env.pop("DISPLAY", None)
@@ -122,9 +135,9 @@ class Environment:
 
     def command(self, program):
         if self.installed:
-            return ["wine", self.installed + "\\" + program + ".exe"]
+            return WINE_FIXED_LAYOUT + ["wine", self.installed + "\\" + program + ".exe"]
         if self.target == "wine":
-            return ["wine", os.path.join(self.bin, program + ".exe")]
+            return WINE_FIXED_LAYOUT + ["wine", os.path.join(self.bin, program + ".exe")]
         return [os.path.join(self.bin, program)]
 
     def scramble(self, password):
@@ -247,6 +260,16 @@ def write_files(base, files, env, sapsim, free, created):
             probe = os.path.dirname(probe)
         os.makedirs(parent, exist_ok=True)
         created.extend(reversed(missing))
+        if isinstance(content, dict) and "text" in content:
+            with open(path, "wb") as f:
+                f.write(expand(content["text"], env, sapsim, free).encode("latin-1"))
+                if "size" in content:
+                    f.truncate(content["size"])
+            if "age" in content:
+                then = time.time() - content["age"]
+                os.utime(path, (then, then))
+            created.append(path)
+            continue
         if isinstance(content, dict) and write_special(path, content):
             created.append(path)
             continue

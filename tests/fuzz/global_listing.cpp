@@ -88,7 +88,7 @@ std::string ProfileToolListingOf(std::string_view file) {
 // The entries joined by "#" are the listing, but for a last "#", which only
 // ends the last entry.
 void CheckEntries(const GlobalListing& listing) {
-  std::string rest = listing.ServerListing;
+  std::string_view rest = listing.ServerListing;
   std::string joined;
   bool first = true;
   while (!rest.empty()) {

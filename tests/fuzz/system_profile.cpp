@@ -3,9 +3,10 @@
 // In both forms (single-system lines of 159 characters, multi-system lines of
 // 199), every field holds at most 60 characters: the value of the last line
 // that carries its key (the user upper-cased); the clear password holds at
-// most 20 characters, and the verdict agrees with the fields. And a password
-// scrambled by the profile tool, written into a profile, is read back as it
-// was typed.
+// most 20 characters, the one the last password line gives (none when that
+// line is empty or its stored field fails), and the verdict agrees with the
+// fields. And a password scrambled by the profile tool, written into a
+// profile, is read back as it was typed.
 #include "config/system_profile.h"
 
 #include <cstddef>
@@ -49,6 +50,15 @@ std::string LastValue(const std::vector<std::string>& pieces, const char* key) {
   return value;
 }
 
+// The clear password a stored field gives: none for an empty field or one
+// that fails its checks.
+std::string ClearPasswordOf(const std::string& stored) {
+  if (stored.empty()) return "";
+  const quillmark::UnscrambledPassword unscrambled =
+      quillmark::UnscramblePassword(stored, quillmark::RunPasswordTable());
+  return unscrambled.status == quillmark::PasswordStatus::Valid ? unscrambled.password : "";
+}
+
 void CheckFields(std::string_view file, std::size_t line_room, bool stopped, ProfileDefect defect) {
   const quillmark::SystemProfileRecord& profile = quillmark::SystemProfile;
   // A stored password that fails ends the single-system read at its line.
@@ -60,6 +70,9 @@ void CheckFields(std::string_view file, std::size_t line_room, bool stopped, Pro
     FUZZ_CHECK(value.size() <= quillmark::ProfileValueWidth);
     if (&field == &quillmark::PasswordField()) {
       FUZZ_CHECK(value.size() <= quillmark::PasswordBodyLength);
+      if (read_to_end) FUZZ_CHECK(value == ClearPasswordOf(LastValue(pieces, field.key)));
+      // A stored password that fails leaves none behind, whatever came before.
+      if (!read_to_end) FUZZ_CHECK(value.empty());
       continue;
     }
     if (&field == &quillmark::UserField()) {

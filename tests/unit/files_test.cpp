@@ -104,6 +104,29 @@ TEST(PathSeparatorTest, BothSlashesSeparate) {
 
 using OnlyRegularFilesTest = ScratchFolderTest;
 
+TEST(NativePathTest, BlanksAndDotsEndingTheLastNameAreDroppedAsWindowsDropsThem) {
+  struct Case {
+    const char* windows_path;
+    const char* native_path;
+  };
+  const Case cases[] = {
+      {"P01.P00", "P01.P00"},
+      {"P01.P00 ", "P01.P00"},
+      {"P01.P00.", "P01.P00"},
+      {"P01.P00. . ", "P01.P00"},
+      {"fe\\P01.P00 .", "fe/P01.P00"},
+      // Only the last name: a folder's name and what stands inside a name stay.
+      {"fe. \\P01 .P00", "fe. /P01 .P00"},
+      {"C:\\Program Files\\PRTG\\", "/Program Files/PRTG/"},
+      {"fe\\..", "fe/.."},
+      {"fe\\.", "fe/."},
+      {"..", ".."},
+      {"fe\\...", "fe/"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(NativePath(c.windows_path), c.native_path) << c.windows_path;
+}
+
 TEST_F(OnlyRegularFilesTest, FoldersDevicesAndPipesAreNoFiles) {
   WriteFile("plain", "x\n");
   std::filesystem::create_directory("folder");

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quillmark {
@@ -385,12 +386,31 @@ TEST(GlobalListingTest, TakeNextEntry) {
       {std::string(64, 'x') + "#A.P00#", {std::string(64, 'x'), "A.P00"}},
   };
   for (const Case& c : cases) {
-    std::string listing = c.listing;
+    std::string_view listing = c.listing;
     std::vector<std::string> entries;
     while (!listing.empty() && entries.size() < 10) entries.push_back(TakeNextEntry(listing));
     EXPECT_EQ(entries, c.entries) << c.listing;
     EXPECT_EQ(listing, "") << c.listing;
   }
+}
+
+TEST(GlobalListingTest, TakeNextEntryLeavesTheRestWhereItIs) {
+  // Erasing the front of what is left for every entry made a listing of
+  // 200,000 entries take seconds (minutes under the sanitizers): the run's
+  // time grew with the square of the entries. What is left after an entry
+  // is the same text in the same place, only shorter, so taking an entry
+  // costs that entry alone.
+  const std::string listing = "P1.P00##P2.P00#" + std::string(70, 'x') + "#Q.P00";
+  std::string_view rest = listing;
+  std::size_t taken = 0;
+  while (!rest.empty()) {
+    const std::string entry = TakeNextEntry(rest);
+    taken += entry.size() + 1;
+    const std::size_t left = taken < listing.size() ? listing.size() - taken : 0;
+    EXPECT_EQ(rest.size(), left) << entry;
+    if (!rest.empty()) EXPECT_EQ(rest.data(), listing.data() + taken) << entry;
+  }
+  EXPECT_EQ(taken, listing.size() + 1);
 }
 
 TEST(GlobalListingTest, ServerListingOverItsRoomIsKeptWhole) {

@@ -43,7 +43,7 @@ TEST(TimeBudgetTest, ValueOfTheKeyword) {
 TEST(TimeBudgetTest, EntriesCountedAsTheRunTakesThem) {
   for (const char* listing :
        {"", "#", "A", "A#", "A#B", "A#B#", "A##B", "##", "A.P00#B.P00#C.P00"}) {
-    std::string rest = listing;
+    std::string_view rest = listing;
     std::uint32_t taken = 0;
     while (!rest.empty()) {
       TakeNextEntry(rest);
