@@ -255,7 +255,7 @@ void CheckListedProfiles(const std::string& folder, const std::string& path,
                          InstallReport& report) {
   const GlobalListing listing =
       ParseGlobalListing(OpenNativeFile(path, "r"), file, UpperCase(word), word);
-  std::string entries = listing.ServerListing;
+  std::string_view entries = listing.ServerListing;
   while (!entries.empty()) {
     const std::string entry = TakeNextEntry(entries);
     std::FILE* profile = OpenNativeFile(InFolder(folder, entry), "r");

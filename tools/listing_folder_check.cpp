@@ -28,23 +28,31 @@ void Note(ListingFindings& findings, const std::string& prefix, const std::strin
   findings.text += prefix + text + "\n";
 }
 
-// A listed name the way an administrator did not mean it: each is a file
-// name the sensor opens exactly as it stands.
+// The file name the sensor opens for an entry: Windows drops the blanks and
+// dots that end a name, and the sensor does so on every build. An entry that
+// ends so is only warned of (the listing's description names it).
+std::string OpenedName(const std::string& entry) {
+  return entry.substr(0, entry.size() - DroppedNameEnd(entry).size());
+}
+
+// A listed name the way an administrator did not mean it, judged by the file
+// name the sensor opens.
 std::vector<std::string> EntryShapeFaults(const std::string& entry) {
   std::vector<std::string> faults;
-  if (entry.front() == ' ') faults.push_back("begins with a blank");
-  if (entry.back() == ' ') faults.push_back("ends with a blank");
-  if (entry.front() == '.') faults.push_back("begins with a dot");
-  if (entry.back() == '.') faults.push_back("ends with a dot");
-  const std::size_t first = entry.find_first_not_of(' ');
-  const std::size_t last = entry.find_last_not_of(' ');
-  if (first != std::string::npos &&
-      entry.substr(first, last - first + 1).find(' ') != std::string::npos) {
+  const std::string opened = OpenedName(entry);
+  if (opened.empty()) {
+    faults.push_back("holds only blanks and dots: the sensor opens no file of that name");
+    return faults;
+  }
+  if (opened.front() == ' ') faults.push_back("begins with a blank");
+  if (opened.front() == '.') faults.push_back("begins with a dot");
+  const std::size_t first = opened.find_first_not_of(' ');
+  if (first != std::string::npos && opened.find(' ', first) != std::string::npos) {
     faults.push_back("holds a blank: entries are separated by \"#\", so these are one entry");
   }
   // The sensor adds no extension to a listed name, as it does to the one on
   // its command line.
-  if (entry.size() < 4 || entry[entry.size() - 4] != '.') {
+  if (opened.size() < 4 || opened[opened.size() - 4] != '.') {
     faults.push_back("has no extension such as .P00: the sensor adds none to a listed name");
   }
   return faults;
@@ -168,7 +176,7 @@ void CheckListedProfiles(const GlobalListing& listing, std::string_view folder,
                          const PasswordTableBytes& table, const std::string& prefix,
                          ListingFindings& findings) {
   std::vector<std::string> entries;
-  std::string rest = listing.ServerListing;
+  std::string_view rest = listing.ServerListing;
   while (!rest.empty()) entries.push_back(TakeNextEntry(rest));
 
   CarriedFields carried;
@@ -185,7 +193,7 @@ void CheckListedProfiles(const GlobalListing& listing, std::string_view folder,
     }
     for (std::size_t m = 1; m < n; ++m) {
       // Windows finds a file in any letter case: both name one profile.
-      if (UpperCase(entries[m - 1]) == UpperCase(entry)) {
+      if (UpperCase(OpenedName(entries[m - 1])) == UpperCase(OpenedName(entry))) {
         Fault(findings, prefix,
               at + Quoted(entry) + " is listed again (entry " + std::to_string(m) +
                   "): the sensor measures it twice");
