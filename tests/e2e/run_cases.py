@@ -52,6 +52,7 @@ import concurrent.futures
 import json
 import os
 import re
+import select
 import shutil
 import socket
 import subprocess
@@ -170,15 +171,26 @@ class Sapsim:
              "--log", self.log_path],
             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         wanted = len(scenario.get("systems", []))
+        # Read without blocking past the deadline: a sapsim that neither prints
+        # nor ends must fail the case, not hang the suite.
         deadline = time.time() + 10
+        stream = self.process.stdout.fileno()
+        pending = b""
         while len(self.ports) < wanted:
-            line = self.process.stdout.readline().decode()
-            if not line or time.time() > deadline:
+            remaining = deadline - time.time()
+            ready = remaining > 0 and select.select([stream], [], [], remaining)[0]
+            chunk = os.read(stream, 4096) if ready else b""
+            if not chunk:
                 self.stop()
-                raise CaseFailure("sapsim did not start: " + self.process.stderr.read().decode())
-            match = re.match(r"listening (\S+) 127\.0\.0\.1:(\d+)", line)
-            if match:
-                self.ports[match.group(1)] = match.group(2)
+                errors = self.process.stderr.fileno()
+                told = os.read(errors, 65536) if select.select([errors], [], [], 1)[0] else b""
+                raise CaseFailure("sapsim did not start in time: " + told.decode(errors="replace"))
+            pending += chunk
+            while b"\n" in pending:
+                line, pending = pending.split(b"\n", 1)
+                match = re.match(r"listening (\S+) 127\.0\.0\.1:(\d+)", line.decode())
+                if match:
+                    self.ports[match.group(1)] = match.group(2)
 
     def log(self):
         try:
