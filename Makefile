@@ -1,6 +1,7 @@
 # make demo   - sets up the machine, builds, and runs the sensor against the
 #               bundled stand-in SAP system.
-# make check  - sets up the machine, builds both targets and runs every test,
+# make check  - sets up the machine, builds every tree (native, native with
+#               sanitizers, Windows 64- and 32-bit, fuzz) and runs every test,
 #               and each fuzz target for a few seconds.
 # make fuzz   - runs each fuzz target for FUZZ_SECONDS (at most FUZZ_PARALLEL
 #               at a time; FUZZ_TARGETS names some): make fuzz FUZZ_SECONDS=600
