@@ -1,6 +1,8 @@
 #include "tools/listing_tool.h"
 
 #include "platform/files.h"
+#include "records/messages.h"
+#include "records/run_parameters.h"
 #include "records/text.h"
 #include "tools/listing_folder_check.h"
 #include "tools/profile_tool.h"
@@ -353,6 +355,20 @@ ListingLines ProfileToolServerLines(const std::vector<std::string>& entries) {
       entries);
 }
 
+namespace {
+
+// A sensor line whose time budget the run refuses: every run over it ends in
+// that error before it measures anything.
+std::string BudgetFault(const GlobalListing& listing, const std::string& prefix) {
+  const std::string typed = listing.SensorParameters.substr(0, ParameterStringRoom);
+  const std::string upper = UpperCase(typed);
+  if (TimeBudgetOf(upper)) return "";
+  return prefix + "fault: the sensor line's time budget is none the sensor takes: it reports \"" +
+         InvalidTimeBudgetText(TimeBudgetAsTyped(upper, typed)) + "\" and measures nothing\n";
+}
+
+}  // namespace
+
 bool ListingFileOfName(std::string_view name, ListingFile& file) {
   const std::size_t slash = LastPathSeparator(name);
   const std::string base =
@@ -418,6 +434,8 @@ ListingCheckReport CheckListing(std::FILE* stream, std::string_view name, Listin
     return result;
   }
   DescribeListing(listing, file, prefix, table == nullptr, report);
+  const std::string budget_fault = file == ListingFile::Global ? BudgetFault(listing, prefix) : "";
+  report += budget_fault;
   ListingFindings entries;
   if (table != nullptr) {
     // The sensor opens each entry in the listing's own folder.
@@ -426,7 +444,8 @@ ListingCheckReport CheckListing(std::FILE* stream, std::string_view name, Listin
     CheckListedProfiles(listing, folder, *table, prefix, entries);
   }
   report += entries.text + lines.text;
-  result.valid = entries.faults == 0 && lines.faults == 0 && nul_faults.empty();
+  result.valid =
+      entries.faults == 0 && lines.faults == 0 && nul_faults.empty() && budget_fault.empty();
   report += prefix + (result.valid ? "valid\n"
                                    : "not valid: the sensor would not measure every listed "
                                      "system as it is meant\n");

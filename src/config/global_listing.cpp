@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 #include "records/messages.h"
+#include "records/multi_system.h"
 #include "records/text.h"
 
 namespace quillmark {
@@ -101,6 +102,43 @@ bool RefusedUnread(std::FILE* stream, GlobalListing& listing) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr std::string_view BudgetKeyword = ",BUDGET=";
+
+std::string_view ValueAfterKeyword(std::string_view text, std::size_t at) {
+  std::string_view value = text.substr(at + BudgetKeyword.size());
+  return value.substr(0, value.find_first_of(" ,"));
+}
+
+std::optional<std::uint32_t> SecondsOf(std::string_view value) {
+  if (value == "OFF") return 0;
+  constexpr std::size_t MostDigits = 5;
+  static_assert(LargestTimeBudgetSeconds == 99999);
+  if (value.empty() || value.size() > MostDigits) return std::nullopt;
+  std::uint32_t seconds = 0;
+  for (const char c : value) {
+    if (c < '0' || c > '9') return std::nullopt;
+    seconds = seconds * 10 + static_cast<std::uint32_t>(c - '0');
+  }
+  return seconds;
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> TimeBudgetOf(std::string_view upper_parameter_string) {
+  const std::size_t at = upper_parameter_string.find(BudgetKeyword);
+  if (at == std::string_view::npos) return DefaultTimeBudgetSeconds;
+  return SecondsOf(ValueAfterKeyword(upper_parameter_string, at));
+}
+
+std::string TimeBudgetAsTyped(std::string_view upper_parameter_string,
+                              std::string_view typed_parameter_string) {
+  const std::size_t at = upper_parameter_string.find(BudgetKeyword);
+  if (at == std::string_view::npos || at >= typed_parameter_string.size()) return "";
+  return std::string(ValueAfterKeyword(typed_parameter_string, at));
+}
 
 std::string ItemNameFrom(std::string_view text) {
   // The blank that ends the item is looked for before colons become blanks,

@@ -13,7 +13,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -100,6 +102,18 @@ std::string SensorKey(std::string_view upper_parameter_string);
 // or "ITEM=" on the command line): up to the first blank or comma, at most
 // 90 characters, every ":" made a blank.
 std::string ItemNameFrom(std::string_view text);
+
+// The budget that ",BUDGET=" in the (upper-cased) parameter text asks for:
+// seconds from 1 to 99999, 0 or "OFF" for none; the default without the
+// keyword. Nothing for a value that is none of these. The value ends at a
+// blank, a comma or the end of the text. A global listing's sensor line
+// carries it for the multi-system run.
+std::optional<std::uint32_t> TimeBudgetOf(std::string_view upper_parameter_string);
+
+// The budget's value as typed, for the message: found where the upper-cased
+// text has the keyword, in the as-typed text of the same positions.
+std::string TimeBudgetAsTyped(std::string_view upper_parameter_string,
+                              std::string_view typed_parameter_string);
 
 // Reads an open listing stream to its end and closes it. A null stream is a
 // file that could not be opened. `upper_parameter_string` names the sensor in

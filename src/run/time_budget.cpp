@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "config/global_listing.h"
 #include "platform/files.h"
 #include "records/messages.h"
 #include "records/output.h"
@@ -17,26 +18,6 @@
 namespace quillmark {
 
 namespace {
-
-constexpr std::string_view BudgetKeyword = ",BUDGET=";
-
-std::string_view ValueAfterKeyword(std::string_view text, std::size_t at) {
-  std::string_view value = text.substr(at + BudgetKeyword.size());
-  return value.substr(0, value.find_first_of(" ,"));
-}
-
-std::optional<std::uint32_t> SecondsOf(std::string_view value) {
-  if (value == "OFF") return 0;
-  constexpr std::size_t MostDigits = 5;
-  static_assert(LargestTimeBudgetSeconds == 99999);
-  if (value.empty() || value.size() > MostDigits) return std::nullopt;
-  std::uint32_t seconds = 0;
-  for (const char c : value) {
-    if (c < '0' || c > '9') return std::nullopt;
-    seconds = seconds * 10 + static_cast<std::uint32_t>(c - '0');
-  }
-  return seconds;
-}
 
 // The summary when the budget is spent: the system under way and every entry
 // not yet taken count as failed, and every entry in NoSystems.
@@ -67,20 +48,13 @@ std::string SummaryAtBudget() {
 
 }  // namespace
 
-std::optional<std::uint32_t> TimeBudgetOf(std::string_view parameter_string) {
-  const std::size_t at = parameter_string.find(BudgetKeyword);
-  if (at == std::string_view::npos) return DefaultTimeBudgetSeconds;
-  return SecondsOf(ValueAfterKeyword(parameter_string, at));
-}
-
 void ReadTimeBudget() {
   const std::optional<std::uint32_t> seconds = TimeBudgetOf(Params.ParameterString);
   if (!seconds) {
     // The message shows the value as typed, found where the upper-cased
     // text has the keyword.
-    const std::string_view typed = Params.ParameterStringAsTyped;
-    const std::size_t at = Params.ParameterString.find(BudgetKeyword);
-    FailRun(InvalidTimeBudgetText(at < typed.size() ? ValueAfterKeyword(typed, at) : ""));
+    FailRun(InvalidTimeBudgetText(
+        TimeBudgetAsTyped(Params.ParameterString, Params.ParameterStringAsTyped)));
   }
   MultiSystem.BudgetSeconds = *seconds;
 }

@@ -2,17 +2,7 @@
 // the monitor's timeout, however many systems hang.
 #pragma once
 
-#include <cstdint>
-#include <optional>
-#include <string_view>
-
 namespace quillmark {
-
-// The budget that ",BUDGET=" in the (upper-cased) parameter text asks for:
-// seconds from 1 to 99999, 0 or "OFF" for none; the default without the
-// keyword. Nothing for a value that is none of these. The value ends at a
-// blank, a comma or the end of the text.
-std::optional<std::uint32_t> TimeBudgetOf(std::string_view parameter_string);
 
 // Sets the run's budget from its parameters, or ends the run with Error 1009.
 void ReadTimeBudget();
