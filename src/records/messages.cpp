@@ -103,9 +103,11 @@ std::string UnreadableTraceFileReason() { return " - Please Check Trace-File !";
 std::string TraceFileReason(std::string_view message) { return Joined(" - ", message, ""); }
 
 // The error handler's report as the error document of the XML forms.
-std::string RfcErrorText(std::string_view operation, std::string_view key,
-                         std::string_view message) {
-  return Joined(Joined("RFC error at ", operation, ": "), key, Joined(" - ", message, ""));
+std::string RfcErrorText(std::string_view operation, std::string_view key, std::string_view message,
+                         std::string_view system) {
+  std::string text = Joined("RFC error at ", operation, "");
+  if (!system.empty()) text += Joined(" for ", system, "");
+  return Joined(text, ": ", key) + Joined(" - ", message, "");
 }
 
 }  // namespace quillmark

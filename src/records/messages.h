@@ -37,9 +37,11 @@ std::string GlobalSensorNotFoundText(std::string_view first_parameter_word);  //
 std::string MissingServerListingText();                                       // 1025
 std::string MissingItemIdentificationText();                                  // 1026
 
-// The error handler's report, as the error document of the XML forms.
-std::string RfcErrorText(std::string_view operation, std::string_view key,
-                         std::string_view message);
+// The error handler's report, as the error document of the XML forms. In a
+// multi-system run `system` names the listed profile under way, so that the
+// monitor shows which of the systems ended the run; empty otherwise.
+std::string RfcErrorText(std::string_view operation, std::string_view key, std::string_view message,
+                         std::string_view system);
 
 // What the trace file adds to the text of a failed step.
 std::string NoTraceFileReason();                        // no "Dev_Rfc.Trc" to read

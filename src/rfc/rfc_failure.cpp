@@ -57,7 +57,9 @@ bool ReportAsDocument() { return Params.Form == OutputForm::Xml && !Params.Verbo
 
 void PrintReportDocument() {
   DropHeldOutput();
-  WriteErrorDocument(RfcErrorText(ErrorHandler.Operation, ErrorHandler.Key, ErrorHandler.Message));
+  const std::string system = Params.MultiSystemRun ? Params.ProfileName : std::string();
+  WriteErrorDocument(
+      RfcErrorText(ErrorHandler.Operation, ErrorHandler.Key, ErrorHandler.Message, system));
   PrintReportBuffer();
 }
 
