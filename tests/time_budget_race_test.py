@@ -15,10 +15,8 @@ import subprocess
 import sys
 import tempfile
 
-# Wine's loader at a fixed address and the heap beside it: with the address
-# space laid out at random, about one start in two thousand finds its shared
-# user data taken and ends at once with exit code 1 (see tests/e2e/run_cases.py).
-WINE_FIXED_LAYOUT = ["setarch", "x86_64", "--addr-no-randomize"]
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "e2e"))
+from run_cases import WINE_FIXED_LAYOUT  # noqa: E402  (Wine started as the harness starts it)
 
 SYSTEMS = 400
 

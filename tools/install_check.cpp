@@ -236,9 +236,10 @@ std::vector<std::string> ListedSensors(const std::string& path) {
   std::string line;
   const bool readable = !FileOverReadBound(stream);  // leaves the stream at its start
   while (readable && ReadLineText(stream, ListingLineRoom, line)) {
-    const std::string tag = UpperCase(line.substr(0, 8));
-    if (tag != "# GSNG: " && tag != "# GSNX: ") continue;
-    std::string sensor = UpperCase(line.size() > 8 ? line.substr(8, 10) : "");
+    const std::string tag = UpperCase(line.substr(0, ListingTagWidth));
+    if (tag != ServerLineTag && tag != SensorLineTag) continue;
+    std::string sensor = UpperCase(
+        line.size() > ListingTagWidth ? line.substr(ListingTagWidth, ListingSensorNameWidth) : "");
     while (!sensor.empty() && sensor.back() == ' ') sensor.pop_back();
     if (!sensor.empty() && std::find(sensors.begin(), sensors.end(), sensor) == sensors.end()) {
       sensors.push_back(sensor);

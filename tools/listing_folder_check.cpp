@@ -28,13 +28,6 @@ void Note(ListingFindings& findings, const std::string& prefix, const std::strin
   findings.text += prefix + text + "\n";
 }
 
-// The file name the sensor opens for an entry: Windows drops the blanks and
-// dots that end a name, and the sensor does so on every build. An entry that
-// ends so is only warned of (the listing's description names it).
-std::string OpenedName(const std::string& entry) {
-  return entry.substr(0, entry.size() - DroppedNameEnd(entry).size());
-}
-
 // A listed name the way an administrator did not mean it, judged by the file
 // name the sensor opens.
 std::vector<std::string> EntryShapeFaults(const std::string& entry) {
@@ -171,6 +164,10 @@ void CheckCarriedKeys(const ListedProfile& profile, const std::vector<std::strin
 }
 
 }  // namespace
+
+std::string OpenedName(const std::string& entry) {
+  return entry.substr(0, entry.size() - DroppedNameEnd(entry).size());
+}
 
 void CheckListedProfiles(const GlobalListing& listing, std::string_view folder,
                          const PasswordTableBytes& table, const std::string& prefix,

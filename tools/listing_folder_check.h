@@ -20,6 +20,11 @@ struct ListingFindings {
   std::size_t faults = 0;
 };
 
+// The file name the sensor opens for an entry: Windows drops the blanks and
+// dots that end a name, and the sensor does so on every build. An entry that
+// ends so is only warned of (the listing's description names it).
+std::string OpenedName(const std::string& entry);
+
 // Each entry of the listing: its shape, whether a profile of exactly that
 // name lies in `folder` (a directory text ending with its separator, or
 // empty for the working folder) and is valid, the keys the sensor keeps from

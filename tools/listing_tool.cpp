@@ -218,11 +218,11 @@ std::size_t NameOfEntrySize(int kind, std::size_t size) {
 std::string NameEndWarnings(const std::vector<std::string>& entries, const std::string& prefix) {
   std::string report;
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    const std::string_view dropped = DroppedNameEnd(entries[i]);
-    if (dropped.empty() || dropped.size() == entries[i].size()) continue;
+    const std::string opened = OpenedName(entries[i]);
+    if (opened.empty() || opened.size() == entries[i].size()) continue;
     report += prefix + "warning: entry " + std::to_string(i + 1) +
               " ends in a blank or a dot, which Windows drops from a file name: the sensor opens " +
-              Quoted(entries[i].substr(0, entries[i].size() - dropped.size())) + "\n";
+              Quoted(opened) + "\n";
   }
   return report;
 }

@@ -138,6 +138,8 @@ def main():
     parser.add_argument("--bin", required=True)
     parser.add_argument("--native-bin")
     parser.add_argument("--rounds", type=int, default=5)
+    # The harness's environment: a 64-bit prefix, the programs where the build left them.
+    parser.set_defaults(wine_arch=None, install=False)
     args = parser.parse_args()
 
     env = run_cases.Environment(args)

@@ -93,7 +93,7 @@ def free_port():
 class Environment:
     def __init__(self, args):
         self.target = args.target
-        self.wine_arch = getattr(args, "wine_arch", None)
+        self.wine_arch = args.wine_arch
         self.bin = os.path.abspath(args.bin)
         self.native_bin = os.path.abspath(args.native_bin or args.bin)
         self.root = tempfile.mkdtemp(prefix="quillmark-e2e-")
@@ -105,7 +105,7 @@ class Environment:
             self.prefix = os.path.join(self.root, "prefix")
             subprocess.run(WINE_FIXED_LAYOUT + ["wineboot", "-i"], env=self.wine_env(), check=True,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
-            if getattr(args, "install", False):
+            if args.install:
                 self.install()
 
     def install(self):

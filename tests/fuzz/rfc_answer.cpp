@@ -11,7 +11,6 @@
 // leaves the caller's memory as it was, and the reason the sensor reads from
 // the trace file for a failure is the partner's text made printable and cut
 // to the reason line.
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -266,19 +265,12 @@ std::string TraceReason() {
   return std::string(quillmark::ReportText());
 }
 
-// The run's own working directory.
-std::filesystem::path Folder;
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The library appends its trace to the working directory: a folder of
   // this run's own, gone when the run ends.
-  std::string folder = (std::filesystem::temp_directory_path() / "fuzz-rfc-answer-XXXXXX");
-  FUZZ_CHECK(mkdtemp(folder.data()) != nullptr);
-  std::filesystem::current_path(folder);
-  Folder = folder;
-  std::atexit([] { std::filesystem::remove_all(Folder); });
+  EnterScratchFolder("fuzz-rfc-answer");
   return 0;
 }
 

@@ -3,13 +3,11 @@
 // " - " and a message line's text, at most what one piece of 99 characters
 // leaves after the line's label), and the same reason as reading the file
 // from its start, piece by piece, finds.
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -38,19 +36,12 @@ std::string ReasonFromTheStart(std::string_view file) {
   return message.empty() ? " - Please Check Trace-File !" : " - " + message;
 }
 
-// The run's own working directory.
-std::filesystem::path Folder;
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The reason is read from the working directory: a folder of this run's
   // own, gone when the run ends.
-  std::string folder = (std::filesystem::temp_directory_path() / "fuzz-trace-reason-XXXXXX");
-  FUZZ_CHECK(mkdtemp(folder.data()) != nullptr);
-  std::filesystem::current_path(folder);
-  Folder = folder;
-  std::atexit([] { std::filesystem::remove_all(Folder); });
+  EnterScratchFolder("fuzz-trace-reason");
   return 0;
 }
 
