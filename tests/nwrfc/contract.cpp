@@ -58,13 +58,21 @@ std::string Describe(const RFC_ERROR_INFO& info) {
          " key '" + A(Terminated(info.key)) + "'";
 }
 
-void Check(bool holds, const std::string& name, const std::string& why = "") {
+// why says what the library answered; it is asked for only after the
+// check's condition has run, so it shows the answer the check saw.
+template <typename Why>
+void Check(bool holds, const std::string& name, Why why) {
   if (holds) {
     std::printf("ok %s\n", name.c_str());
   } else {
     ++failures;
-    std::printf("FAIL %s%s%s\n", name.c_str(), why.empty() ? "" : ": ", why.c_str());
+    const std::string text = why();
+    std::printf("FAIL %s%s%s\n", name.c_str(), text.empty() ? "" : ": ", text.c_str());
   }
+}
+
+void Check(bool holds, const std::string& name) {
+  Check(holds, name, [] { return std::string(); });
 }
 
 void Saw(const std::string& name, const std::string& answer) {
@@ -158,7 +166,7 @@ void CheckVersionAndNames() {
   unsigned major = 0, minor = 0, patch = 0;
   const SAP_UC* version = RfcGetVersion(&major, &minor, &patch);
   Check(version != nullptr && RfcGetVersion(nullptr, nullptr, nullptr) != nullptr && major >= 7500,
-        "version", "major " + std::to_string(major));
+        "version", [&] { return std::string("major " + std::to_string(major)); });
   if (version != nullptr) Saw("version", A(Terminated(version, 200)));
   Check(Terminated(RfcGetRcAsString(RFC_INVALID_HANDLE), 64) == u"RFC_INVALID_HANDLE" &&
             Terminated(RfcGetRcAsString(RFC_BUFFER_TOO_SMALL), 64) == u"RFC_BUFFER_TOO_SMALL",
@@ -170,14 +178,15 @@ void CheckMissingParameters() {
   const Parameters any{{"USER", "MONITOR"}};
   Check(RfcOpenConnection(any.array.data(), 0, &info) == nullptr &&
             info.code == RFC_INVALID_PARAMETER && Contains(Terminated(info.message), "paramCount"),
-        "open with a parameter count of 0", Describe(info));
+        "open with a parameter count of 0", [&] { return std::string(Describe(info)); });
 
   const Parameters no_host{{"client", "001"}, {"user", "MONITOR"}, {"passwd", "secret"}};
   const RFC_CONNECTION_HANDLE handle = no_host.Open(info);
   const std::u16string message = Terminated(info.message);
   Check(handle == nullptr && info.code != RFC_OK &&
             Contains(message, "Parameter ASHOST, GWHOST, MSHOST") && Contains(message, "missing"),
-        "open without a host", Describe(info) + " '" + A(message) + "'");
+        "open without a host",
+        [&] { return std::string(Describe(info) + " '" + A(message) + "'"); });
   Saw("open without a host", Describe(info));
 }
 
@@ -201,7 +210,7 @@ void CheckUnknownHost() {
                            {"passwd", "x"}};
   Check(unknown.Open(info) == nullptr && IsUnknownHostReport(info, kUnknownHost),
         "an unknown host, parameters in lower case",
-        Describe(info) + " '" + A(Terminated(info.message)) + "'");
+        [&] { return std::string(Describe(info) + " '" + A(Terminated(info.message)) + "'"); });
 }
 
 void WriteFile(const std::filesystem::path& path, const std::string& text) {
@@ -218,21 +227,24 @@ void CheckDestinations() {
   RfcReloadIniFile(&info);
   const Parameters by_dest{{"DEST", "ZCONTRACT"}, {"USER", "MONITOR"}, {"PASSWD", "x"}};
   Check(by_dest.Open(info) == nullptr && IsUnknownHostReport(info, kUnknownHost),
-        "a destination of sapnwrfc.ini in the working folder", Describe(info));
+        "a destination of sapnwrfc.ini in the working folder",
+        [&] { return std::string(Describe(info)); });
 
   const Parameters missing{{"DEST", "ZNOSUCH"}, {"USER", "MONITOR"}, {"PASSWD", "x"}};
   Check(missing.Open(info) == nullptr &&
             Contains(Terminated(info.message), "Parameter ASHOST, GWHOST, MSHOST"),
-        "a destination the file does not hold", Describe(info));
+        "a destination the file does not hold", [&] { return std::string(Describe(info)); });
 
   std::filesystem::create_directories("inifolder");
   WriteFile("inifolder/sapnwrfc.ini",
             "DEST=ZFOLDER\nASHOST=other.invalid\nSYSNR=01\nCLIENT=001\n\n");
   const std::u16string folder = u"inifolder";
-  Check(RfcSetIniPath(folder.c_str(), &info) == RFC_OK, "RfcSetIniPath", Describe(info));
+  Check(RfcSetIniPath(folder.c_str(), &info) == RFC_OK, "RfcSetIniPath",
+        [&] { return std::string(Describe(info)); });
   const Parameters in_folder{{"DEST", "ZFOLDER"}, {"USER", "MONITOR"}, {"PASSWD", "x"}};
   Check(in_folder.Open(info) == nullptr && IsUnknownHostReport(info, "other.invalid"),
-        "a destination of sapnwrfc.ini in the folder RfcSetIniPath names", Describe(info));
+        "a destination of sapnwrfc.ini in the folder RfcSetIniPath names",
+        [&] { return std::string(Describe(info)); });
 
   // The log of severe errors: its name differs between patch levels.
   std::string log;
@@ -265,9 +277,9 @@ void CheckTypeLengths() {
   const RFC_TYPE_DESC_HANDLE type = LocalRowType(false);
   Check(type != nullptr, "RfcCreateTypeDesc");
   Check(RfcSetTypeLength(type, 30, 72, &info) != RFC_OK, "a type length below its fields",
-        Describe(info));
+        [&] { return std::string(Describe(info)); });
   Check(RfcSetTypeLength(type, 44, 40, &info) != RFC_OK,
-        "a Unicode length below the non-Unicode one", Describe(info));
+        "a Unicode length below the non-Unicode one", [&] { return std::string(Describe(info)); });
 
   // Without its length the type cannot make a table.
   const RFC_FUNCTION_DESC_HANDLE function = RfcCreateFunctionDesc(u"Z_NOLENGTH", &info);
@@ -297,7 +309,8 @@ RFC_FUNCTION_DESC_HANDLE LocalFunction(const std::string& name, RFC_TYPE_DESC_HA
   };
   for (const RFC_PARAMETER_DESC& parameter : parameters) {
     if (RfcAddParameter(function, &parameter, &info) != RFC_OK) {
-      Check(false, "RfcAddParameter " + A(Terminated(parameter.name)), Describe(info));
+      Check(false, "RfcAddParameter " + A(Terminated(parameter.name)),
+            [&] { return std::string(Describe(info)); });
     }
   }
   return function;
@@ -336,7 +349,7 @@ void CheckFields(RFC_FUNCTION_HANDLE data) {
   RFC_RC short_rc = RFC_OK;
   Chars(data, "TEXT", 5, short_rc);
   Check(short_rc == RFC_BUFFER_TOO_SMALL, "RfcGetChars into a short buffer",
-        A(RfcGetRcAsString(short_rc)));
+        [&] { return std::string(A(RfcGetRcAsString(short_rc))); });
 
   RfcSetInt(data, u"COUNT", 4711, &info);
   RFC_INT number = 0;
@@ -349,7 +362,7 @@ void CheckFields(RFC_FUNCTION_HANDLE data) {
 
   Check(SetChars(data, "NO_SUCH_FIELD", "1", &info) == RFC_INVALID_PARAMETER &&
             Contains(Terminated(info.message), "NO_SUCH_FIELD"),
-        "an unknown field name", Describe(info));
+        "an unknown field name", [&] { return std::string(Describe(info)); });
 }
 
 void CheckStructureAndTable(RFC_FUNCTION_HANDLE data) {
@@ -365,7 +378,7 @@ void CheckStructureAndTable(RFC_FUNCTION_HANDLE data) {
   Check(SetChars(head, "AMOUNT", "12.5") == RFC_OK &&
             Chars(head, "AMOUNT", 20).rfind(u"12.5", 0) == 0 &&
             SetChars(head, "AMOUNT", "12a", &bad) == RFC_CONVERSION_FAILURE,
-        "a packed number from text", Describe(bad));
+        "a packed number from text", [&] { return std::string(Describe(bad)); });
   Saw("packed 12.5 with 2 decimals reads", A(Chars(head, "AMOUNT", 20)));
   SAP_UC day[8];
   const std::u16string date = u"20261219";
@@ -374,7 +387,7 @@ void CheckStructureAndTable(RFC_FUNCTION_HANDLE data) {
             RfcSetNum(head, u"DIGITS", u"4a", 2, &bad) == RFC_CONVERSION_FAILURE &&
             RfcSetDate(head, u"DAY", date.c_str(), &info) == RFC_OK &&
             RfcGetDate(head, u"DAY", day, &info) == RFC_OK && std::u16string(day, 8) == date,
-        "digits and a date", Describe(bad));
+        "digits and a date", [&] { return std::string(Describe(bad)); });
 
   RFC_TABLE_HANDLE rows = nullptr;
   unsigned count = 99;
@@ -395,7 +408,8 @@ void CheckStructureAndTable(RFC_FUNCTION_HANDLE data) {
             RfcMoveTo(rows, 2, &info) == RFC_OK && Chars(rows, "NAME", 10) == Padded("ROW2", 10) &&
             RfcGetInt(rows, u"COUNT", &number, &info) == RFC_OK && number == 20,
         "rows count from 0");
-  Check(RfcMoveTo(rows, 3, &info) != RFC_OK, "a row beyond the last", Describe(info));
+  Check(RfcMoveTo(rows, 3, &info) != RFC_OK, "a row beyond the last",
+        [&] { return std::string(Describe(info)); });
   RfcMoveToFirstRow(rows, &info);
   Check(RfcMoveToNextRow(rows, &info) == RFC_OK && RfcMoveToNextRow(rows, &info) == RFC_OK &&
             RfcMoveToNextRow(rows, &info) == RFC_TABLE_MOVE_EOF &&
@@ -426,7 +440,7 @@ void CheckConversions() {
                        static_cast<unsigned>(utf8.size()), small, &size, &length,
                        &info) == RFC_BUFFER_TOO_SMALL &&
             size >= 5,
-        "UTF-8 into a short buffer", "size " + std::to_string(size));
+        "UTF-8 into a short buffer", [&] { return std::string("size " + std::to_string(size)); });
   RFC_BYTE back[16];
   size = 16;
   Check(RfcSAPUCToUTF8(text, 5, back, &size, &length, &info) == RFC_OK && length == 7 &&
@@ -446,11 +460,12 @@ void Offline() {
   const RFC_FUNCTION_DESC_HANDLE function = LocalFunction("Z_CONTRACT", row);
   CheckLocalDescriptions(row, function);
   const RFC_FUNCTION_HANDLE data = RfcCreateFunction(function, &info);
-  Check(data != nullptr, "RfcCreateFunction", Describe(info));
+  Check(data != nullptr, "RfcCreateFunction", [&] { return std::string(Describe(info)); });
   if (data == nullptr) return;
   const RFC_PARAMETER_DESC late = Parameter("LATE", RFCTYPE_INT, RFC_IMPORT, 4, 4);
   Check(RfcAddParameter(function, &late, &info) != RFC_OK,
-        "a description in use can no longer be changed", Describe(info));
+        "a description in use can no longer be changed",
+        [&] { return std::string(Describe(info)); });
   CheckFields(data);
   CheckStructureAndTable(data);
   Check(RfcDestroyFunction(data, &info) == RFC_OK, "RfcDestroyFunction");
@@ -470,7 +485,7 @@ struct System {
 RFC_CONNECTION_HANDLE Open(const System& system, const std::string& name) {
   RFC_ERROR_INFO info{};
   const RFC_CONNECTION_HANDLE handle = system.Logon(system.password).Open(info);
-  if (handle == nullptr) Check(false, name + ": open", Describe(info));
+  if (handle == nullptr) Check(false, name + ": open", [&] { return std::string(Describe(info)); });
   return handle;
 }
 
@@ -504,7 +519,8 @@ void CheckLogon(const System& system) {
   Check(refused == nullptr && info.code == RFC_LOGON_FAILURE && info.group == LOGON_FAILURE &&
             Terminated(info.key) == u"RFC_LOGON_FAILURE" &&
             Terminated(info.message) == u"Name or password is incorrect (repeat logon)",
-        "a refused logon", Describe(info) + " '" + A(Terminated(info.message)) + "'");
+        "a refused logon",
+        [&] { return std::string(Describe(info) + " '" + A(Terminated(info.message)) + "'"); });
 
   if (!system.refused_sysnr.empty()) {
     System closed = system;
@@ -514,7 +530,8 @@ void CheckLogon(const System& system) {
     Check(none == nullptr && info.code == RFC_COMMUNICATION_FAILURE &&
               info.group == COMMUNICATION_FAILURE && Contains(message, "LOCATION") &&
               Contains(message, "not reached") && Contains(message, "Connection refused"),
-          "a port nobody listens on", Describe(info) + " '" + A(message) + "'");
+          "a port nobody listens on",
+          [&] { return std::string(Describe(info) + " '" + A(message) + "'"); });
   }
 }
 
@@ -534,7 +551,7 @@ void CheckDescriptions(RFC_CONNECTION_HANDLE handle) {
             RfcGetFieldDescByName(parameter.typeDescHandle, u"RFCDBSYS", &field, &info) == RFC_OK &&
             field.type == RFCTYPE_CHAR && field.nucLength == 10 && field.nucOffset == 101 &&
             field.ucLength == 20 && field.ucOffset == 202,
-        "the description of RFC_SYSTEM_INFO", Describe(info));
+        "the description of RFC_SYSTEM_INFO", [&] { return std::string(Describe(info)); });
 
   const RFC_FUNCTION_DESC_HANDLE sizes = RfcGetFunctionDesc(handle, u"DB_ORA_CURRENT_SIZES", &info);
   Check(sizes != nullptr && RfcGetParameterDescByName(sizes, u"TS", &parameter, &info) == RFC_OK &&
@@ -543,13 +560,14 @@ void CheckDescriptions(RFC_CONNECTION_HANDLE handle) {
             field.type == RFCTYPE_BCD && field.nucLength == 8 && field.ucLength == 8 &&
             RfcGetFieldDescByName(parameter.typeDescHandle, u"INIT_EXT", &field, &info) == RFC_OK &&
             field.type == RFCTYPE_INT && field.nucOffset == 32 && field.ucOffset == 60,
-        "the description of DB_ORA_CURRENT_SIZES", Describe(info));
+        "the description of DB_ORA_CURRENT_SIZES", [&] { return std::string(Describe(info)); });
 
   const RFC_FUNCTION_DESC_HANDLE none = RfcGetFunctionDesc(handle, u"Z_NOT_THERE", &info);
   Check(none == nullptr && info.code == RFC_ABAP_EXCEPTION &&
             info.group == ABAP_APPLICATION_FAILURE && Terminated(info.key) == u"FU_NOT_FOUND" &&
             Contains(Terminated(info.message), "Z_NOT_THERE") && IsOpen(handle),
-        "an unknown function's description; the connection stays open", Describe(info));
+        "an unknown function's description; the connection stays open",
+        [&] { return std::string(Describe(info)); });
 }
 
 void CheckCalls(RFC_CONNECTION_HANDLE handle) {
@@ -563,7 +581,7 @@ void CheckCalls(RFC_CONNECTION_HANDLE handle) {
             Chars(rfcsi, "RFCDBSYS", 10) == Padded("ORACLE", 10) &&
             RfcGetInt(system_info, u"CURRENT_RESOURCES", &resources, &info) == RFC_OK &&
             resources == 3,
-        "a call with a structure in its answer", Describe(info));
+        "a call with a structure in its answer", [&] { return std::string(Describe(info)); });
   RfcDestroyFunction(system_info, &info);
 
   const RFC_FUNCTION_HANDLE sizes =
@@ -579,14 +597,15 @@ void CheckCalls(RFC_CONNECTION_HANDLE handle) {
             Chars(ts, "TSIZE", 16).rfind(u"2048000", 0) == 0 &&
             RfcGetDate(sizes, u"CURR_DATE", date, &info) == RFC_OK &&
             std::all_of(date, date + 8, [](SAP_UC c) { return c >= u'0' && c <= u'9'; }),
-        "a call with a table in its answer", Describe(info));
+        "a call with a table in its answer", [&] { return std::string(Describe(info)); });
 
   // The handles of a function's tables and rows go with it.
   const RFC_STRUCTURE_HANDLE row = RfcGetCurrentRow(ts, &info);
   RfcDestroyFunction(sizes, &info);
   Check(RfcGetRowCount(ts, &rows, &info) == RFC_INVALID_HANDLE &&
             RfcGetChars(row, u"TS", date, 8, &info) == RFC_INVALID_HANDLE,
-        "a destroyed function's table and row handles are invalid", Describe(info));
+        "a destroyed function's table and row handles are invalid",
+        [&] { return std::string(Describe(info)); });
 }
 
 // A call of a function the system fails in a given way, by a local
@@ -608,7 +627,8 @@ void CheckFaults(const System& system) {
   Check(CallFailing(handle, "Z_EXCEPTION", info) == RFC_ABAP_EXCEPTION &&
             info.group == ABAP_APPLICATION_FAILURE && Terminated(info.key) == u"NOT_FOUND" &&
             IsOpen(handle),
-        "an ABAP exception; the connection stays open", Describe(info));
+        "an ABAP exception; the connection stays open",
+        [&] { return std::string(Describe(info)); });
 
   Check(CallFailing(handle, "Z_MESSAGE", info) == RFC_ABAP_MESSAGE &&
             info.group == ABAP_RUNTIME_FAILURE &&
@@ -616,27 +636,28 @@ void CheckFaults(const System& system) {
             Terminated(info.abapMsgClass) == u"SR" && Terminated(info.abapMsgType) == u"A" &&
             std::u16string(info.abapMsgNumber, 3) == u"006" &&
             Terminated(info.abapMsgV1) == u"ZV1" && IsClosed(handle),
-        "an ABAP message; the connection is closed", Describe(info));
+        "an ABAP message; the connection is closed", [&] { return std::string(Describe(info)); });
 
   handle = Open(system, "faults");
   Check(CallFailing(handle, "Z_DUMP", info) == RFC_ABAP_RUNTIME_FAILURE &&
             info.group == ABAP_RUNTIME_FAILURE &&
             Terminated(info.key) == u"COMPUTE_INT_ZERODIVIDE" &&
             Terminated(info.message) == u"Division by 0 (type I)" && IsClosed(handle),
-        "a short dump; the connection is closed", Describe(info));
+        "a short dump; the connection is closed", [&] { return std::string(Describe(info)); });
 
   handle = Open(system, "faults");
   Check(CallFailing(handle, "Z_DROP", info) == RFC_COMMUNICATION_FAILURE &&
             info.group == COMMUNICATION_FAILURE &&
             Contains(Terminated(info.message), "CM_NO_DATA_RECEIVED") && IsClosed(handle),
-        "a connection dropped during the call", Describe(info));
+        "a connection dropped during the call", [&] { return std::string(Describe(info)); });
 
   handle = Open(system, "faults");
   Check(CallFailing(handle, "Z_LONG_MESSAGE", info) == RFC_ABAP_MESSAGE &&
             Terminated(info.key).size() == 127 && Terminated(info.message).size() == 511,
-        "texts cut at 127 and 511 characters",
-        std::to_string(Terminated(info.key).size()) + "/" +
-            std::to_string(Terminated(info.message).size()));
+        "texts cut at 127 and 511 characters", [&] {
+          return std::string(std::to_string(Terminated(info.key).size()) + "/" +
+                             std::to_string(Terminated(info.message).size()));
+        });
 
   // RfcCancel from another thread ends a call that waits for ever.
   handle = Open(system, "faults");
@@ -650,7 +671,8 @@ void CheckFaults(const System& system) {
   const RFC_RC rc = CallFailing(handle, "Z_HANG", info);
   canceller.join();
   Check(done && rc == RFC_CANCELED && IsClosed(handle),
-        "RfcCancel ends a waiting call and closes the connection", Describe(info));
+        "RfcCancel ends a waiting call and closes the connection",
+        [&] { return std::string(Describe(info)); });
 }
 
 void Online(const System& system) {
