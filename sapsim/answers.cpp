@@ -142,6 +142,8 @@ wire::Message AnswerCall(const System& system, const wire::Message& call) {
   if (call.name == "GET_CPU_ALL") return CpuAll(system, call);
   if (call.name == "RFC_SYSTEM_INFO") return SystemInfo(system, call);
   if (call.name == "DB_ORA_CURRENT_SIZES") return CurrentSizes(system, call);
+  // What the current library's RfcPing calls: it answers with nothing.
+  if (call.name == "RFC_PING") return Answer(call);
   wire::Message failure;
   failure.kind = wire::MessageKind::kSystemFailure;
   failure.name = "FUNCTION_NOT_FOUND";

@@ -76,6 +76,10 @@ std::string CallLine(const std::string& system, const wire::Message& call) {
   return line;
 }
 
+std::string DescribeLine(const std::string& system, const wire::Message& request) {
+  return system + " describe " + Escaped(request.name);
+}
+
 std::string InvalidLine(const std::string& system, const std::string& why) {
   return system + " invalid " + why;
 }

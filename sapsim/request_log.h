@@ -17,6 +17,10 @@ std::string LogonLine(const std::string& system, const wire::Message& logon);
 // "NAME call GET_CPU_ALL LOCAL_REMOTE='LOCAL ' LOGICAL_DESTINATION='...' TF_CPU_ALL=<0 rows>"
 std::string CallLine(const std::string& system, const wire::Message& call);
 
+// "NAME describe RFC_SYSTEM_INFO": a client of the current library asks
+// for a function's description.
+std::string DescribeLine(const std::string& system, const wire::Message& request);
+
 // "NAME invalid <why>": a request that could not be read.
 std::string InvalidLine(const std::string& system, const std::string& why);
 

@@ -107,6 +107,34 @@ Fault ReadFault(const Json& value, const std::string& where) {
   } else if (kind == "malformed") {
     fault.kind = Fault::Kind::kMalformed;
     TrueAt(setting, place);
+  } else if (kind == "runtime_failure") {
+    // A short dump: its name and its text.
+    const Json& dump = ObjectAt(setting, place);
+    CheckKeys(dump, place, {"name", "text"});
+    fault.kind = Fault::Kind::kSystemFailure;
+    fault.text = TextAt(dump, "name", place, wire::kMaxNameBytes, false);
+    fault.detail = TextAt(dump, "text", place, wire::kMaxMessageTextBytes, false);
+  } else if (kind == "abap_message") {
+    const Json& message = ObjectAt(setting, place);
+    CheckKeys(message, place, {"text", "class", "type", "number", "v1", "v2", "v3", "v4"});
+    fault.kind = Fault::Kind::kAbapMessage;
+    fault.text = TextAt(message, "text", place, wire::kMaxMessageTextBytes, false);
+    const std::string type = TextAt(message, "type", place, 1);
+    if (type != "E" && type != "A" && type != "X") Fail(place + ".type", "must be E, A or X");
+    const std::string number = TextAt(message, "number", place, 3, false);
+    if (number.size() != 3 || number.find_first_not_of("0123456789") != std::string::npos) {
+      Fail(place + ".number", "must be three digits");
+    }
+    fault.message_fields = {{"CLASS", TextAt(message, "class", place, 20, false)},
+                            {"TYPE", type},
+                            {"NUMBER", number}};
+    for (const char* variable : {"v1", "v2", "v3", "v4"}) {
+      const std::string value =
+          message.contains(variable) ? TextAt(message, variable, place, 50) : "";
+      std::string name = variable;
+      name[0] = 'V';
+      fault.message_fields.push_back({name, value});
+    }
   } else {
     Fail(where, "unknown fault \"" + kind + "\"");
   }

@@ -21,9 +21,14 @@ struct Fault {
     kDelay,             // the answer comes after delay_ms
     kHang,              // no answer, ever
     kMalformed,         // an answer that cannot be decoded
+    kAbapMessage,       // the call ends with an ABAP message (text, message_fields)
   };
   Kind kind = Kind::kException;
-  std::string text;  // exception or failure name, failure message
+  std::string text;  // exception or failure name, failure message, message text
+  std::string detail;  // a system failure's text (a short dump's), or empty
+  // An ABAP message's class, type, number and variables, as wire's
+  // kAbapMessageFields names them.
+  std::vector<std::pair<std::string, std::string>> message_fields;
   int delay_ms = 0;
 };
 

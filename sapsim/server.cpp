@@ -7,6 +7,7 @@
 #include <cctype>
 
 #include "sapsim/answers.h"
+#include "sapsim/descriptions.h"
 #include "wire/frame.h"
 
 namespace sapsim {
@@ -49,7 +50,11 @@ std::string RefusalReason(const Logon& expected, const wire::Message& logon) {
           UpperCase(WithoutTrailingBlanks(expected.user)) ||
       WithoutTrailingBlanks(TextField(logon, "PASSWD")) !=
           WithoutTrailingBlanks(expected.password)) {
-    return "Name or password is incorrect";
+    // The current library's client says which library it is: its users read
+    // the system's text as that library shows it.
+    return TextField(logon, "CLIENT_LIBRARY") == "NW"
+               ? "Name or password is incorrect (repeat logon)"
+               : "Name or password is incorrect";
   }
   return "";
 }
@@ -216,8 +221,17 @@ void Server::ServeCalls(const System& system, wire::SocketHandle socket,
     }
     wire::Message call;
     std::string error;
-    if (!wire::DecodeMessage(payload, call, error) || call.kind != wire::MessageKind::kCall ||
-        call.name.empty()) {
+    const bool decoded = wire::DecodeMessage(payload, call, error);
+    if (decoded && call.kind == wire::MessageKind::kDescribe && !call.name.empty()) {
+      log_.Write(DescribeLine(system.name, call));
+      if (!refusal.empty()) {
+        SendMessage(socket, Reply(wire::MessageKind::kLogonRefused, "", refusal));
+        return;
+      }
+      if (!SendMessage(socket, DescribeFunction(call))) return;
+      continue;
+    }
+    if (!decoded || call.kind != wire::MessageKind::kCall || call.name.empty()) {
       log_.Write(InvalidLine(system.name, error.empty() ? "request is no call" : error));
       return;
     }
@@ -237,8 +251,17 @@ void Server::ServeCalls(const System& system, wire::SocketHandle socket,
         SendMessage(socket, Reply(wire::MessageKind::kException, fault->second.text, ""));
         break;
       case Fault::Kind::kSystemFailure:
-        SendMessage(socket, Reply(wire::MessageKind::kSystemFailure, fault->second.text, ""));
+        SendMessage(socket, Reply(wire::MessageKind::kSystemFailure, fault->second.text,
+                                  fault->second.detail));
         break;
+      case Fault::Kind::kAbapMessage: {
+        wire::Message message = Reply(wire::MessageKind::kAbapMessage, "", fault->second.text);
+        for (const auto& [name, value] : fault->second.message_fields) {
+          message.fields.push_back({name, wire::Value::Text(value)});
+        }
+        SendMessage(socket, message);
+        break;
+      }
       case Fault::Kind::kFailure:
         SendMessage(socket, Reply(wire::MessageKind::kFailure, "", fault->second.text));
         break;

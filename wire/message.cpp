@@ -283,7 +283,7 @@ class Reader {
 
 bool IsKnownKind(std::uint8_t kind) {
   return kind >= static_cast<std::uint8_t>(MessageKind::kLogon) &&
-         kind <= static_cast<std::uint8_t>(MessageKind::kFailure);
+         kind <= static_cast<std::uint8_t>(MessageKind::kAbapMessage);
 }
 
 }  // namespace

@@ -35,7 +35,29 @@ enum class MessageKind : std::uint8_t {
   kException = 6,      // server: name = exception
   kSystemFailure = 7,  // server: name = failure name, text = optional detail
   kFailure = 8,        // server: text = failure message
+  // Spoken by the client of the current library (nwrfc/) only:
+  kDescribe = 9,       // client: name = function module whose description it wants
+  kDescription = 10,   // server: name = function module, tables = its description (below)
+  kAbapMessage = 11,   // server: text = message text, fields = kAbapMessageFields
 };
+
+// A description travels as three tables: kParameterColumns, one row per
+// parameter; kTypeColumns, one row per structure or row type; kFieldColumns,
+// one row per field of those types. Names and type names are texts, the
+// rest integers; TYPE_NAME is empty for a parameter of a plain type.
+inline constexpr const char* kParametersTable = "PARAMETERS";
+inline constexpr const char* kTypesTable = "TYPES";
+inline constexpr const char* kFieldsTable = "FIELDS";
+inline constexpr const char* kParameterColumns[] = {
+    "NAME", "TYPE", "DIRECTION", "NUC_LENGTH", "UC_LENGTH", "DECIMALS", "TYPE_NAME", "OPTIONAL"};
+inline constexpr const char* kTypeColumns[] = {"TYPE_NAME", "NUC_LENGTH", "UC_LENGTH"};
+inline constexpr const char* kFieldColumns[] = {"TYPE_NAME",  "NAME",      "TYPE",
+                                                "NUC_LENGTH", "NUC_OFFSET", "UC_LENGTH",
+                                                "UC_OFFSET",  "DECIMALS"};
+// The texts of an ABAP message besides its text: class, type (E, A or X),
+// number and the four variables.
+inline constexpr const char* kAbapMessageFields[] = {"CLASS", "TYPE", "NUMBER", "V1",
+                                                     "V2",    "V3",   "V4"};
 
 // A partner that behaves as the vendor's system does accepts every logon at
 // once and says so with this text: it checks the sign-on at the first call,

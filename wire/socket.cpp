@@ -269,6 +269,23 @@ ConnectResult ConnectTo(const std::string& host, std::uint16_t port, Deadline de
   return result;
 }
 
+bool HostIsKnown(const std::string& host, Deadline deadline) {
+  if (!StartNetwork()) return false;
+  addrinfo* addresses = nullptr;
+  if (LookUp(host, "0", deadline, addresses) != LookupResult::kOk) return false;
+  freeaddrinfo(addresses);
+  return true;
+}
+
+void ShutdownSocket(SocketHandle socket) {
+  if (socket == kNoSocket) return;
+#if defined(_WIN32)
+  shutdown(Native(socket), SD_BOTH);
+#else
+  shutdown(Native(socket), SHUT_RDWR);
+#endif
+}
+
 SocketHandle ListenOnLoopback(std::uint16_t port, std::uint16_t& bound_port, std::string& error) {
   if (!StartNetwork()) {
     error = "the socket library did not start";

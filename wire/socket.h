@@ -51,6 +51,14 @@ SocketHandle AcceptConnection(SocketHandle listener);
 
 void CloseSocket(SocketHandle socket);
 
+// Whether a host name (or address) resolves before the deadline; a client
+// that reports an unknown host apart from a refused connect asks first.
+bool HostIsKnown(const std::string& host, Deadline deadline);
+
+// Ends both directions of a connected socket without closing it: another
+// thread waiting on it wakes, and sees the connection as closed.
+void ShutdownSocket(SocketHandle socket);
+
 // The sockets given to the functions below are non-blocking, as those
 // that ConnectTo and AcceptConnection return are.
 

@@ -52,7 +52,7 @@ std::size_t CheckValue(const wire::Value& value, bool record_allowed) {
 
 void CheckLimits(const wire::Message& message) {
   FUZZ_CHECK(message.kind >= wire::MessageKind::kLogon &&
-             message.kind <= wire::MessageKind::kFailure);
+             message.kind <= wire::MessageKind::kAbapMessage);
   FUZZ_CHECK(message.name.size() <= wire::kMaxNameBytes);
   FUZZ_CHECK(message.text.size() <= wire::kMaxMessageTextBytes);
   FUZZ_CHECK(message.fields.size() <= wire::kMaxFields);

@@ -1,0 +1,69 @@
+// Data containers: a function's parameters, a structure's fields, a
+// table's rows. Every value is kept in its canonical form (the characters,
+// the number, the bytes); the Set and Get functions convert, and the call
+// turns the values into the wire's and back.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "nwrfc/metadata.h"
+#include "wire/message.h"
+
+namespace nwrfc_standin {
+
+struct Container;
+
+// What a parameter or field is: its name, type and lengths, and its type
+// description for a structure or table.
+struct Slot {
+  std::u16string name;
+  RFCTYPE type = RFCTYPE_CHAR;
+  unsigned length = 0;  // characters (CHAR, NUM) or bytes (BCD, BYTE)
+  unsigned decimals = 0;
+  RFC_DIRECTION direction = RFC_IMPORT;  // parameters only
+  std::shared_ptr<TypeDesc> type_desc;
+};
+
+struct Cell {
+  std::u16string text;       // CHAR, NUM, DATE, TIME (at their length), STRING; BCD as decimal text
+  std::int64_t integer = 0;  // INT, INT1, INT2, INT8
+  double number = 0;         // FLOAT
+  std::string bytes;         // BYTE (at its length), XSTRING
+  std::shared_ptr<Container> child;  // STRUCTURE, TABLE
+};
+
+inline constexpr std::size_t kNoRow = std::numeric_limits<std::size_t>::max();
+
+struct Container {
+  enum class Kind { kFunction, kStructure, kTable };
+  Kind kind = Kind::kStructure;
+  std::uintptr_t number = 0;
+  std::shared_ptr<FunctionDesc> function;  // kFunction
+  std::shared_ptr<TypeDesc> type;          // kStructure, kTable (its row type)
+  std::vector<Slot> slots;                 // parameters or fields; a table's rows have them
+  std::vector<Cell> cells;
+  std::vector<bool> active;                      // kFunction: parameters sent and received
+  std::vector<std::shared_ptr<Container>> rows;  // kTable
+  std::size_t cursor = kNoRow;
+};
+
+Registry<Container>& Containers();
+
+// A function's container for its description, registered with all its
+// structures and tables.
+std::shared_ptr<Container> NewFunction(const std::shared_ptr<FunctionDesc>& desc);
+
+// Forgets a container and everything below it.
+void UnregisterTree(const Container& container);
+
+// The call's request fields and tables of a function (IMPORT and CHANGING
+// values, tables), and the answer's values taken back (EXPORT, CHANGING,
+// tables); what the answer lacks is left at its initial value.
+void RequestOf(const Container& function, wire::Message& request);
+void TakeAnswer(Container& function, const wire::Message& answer);
+
+}  // namespace nwrfc_standin

@@ -1,0 +1,261 @@
+#include "sapsim/descriptions.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace sapsim {
+
+namespace {
+
+using wire::Value;
+
+// The type codes of the current library, as the description carries them.
+enum TypeCode : int {
+  kChar = 0,
+  kDate = 1,
+  kPacked = 2,
+  kTime = 3,
+  kTable = 5,
+  kInteger = 8,
+  kInteger2 = 9,
+  kStructure = 17,
+};
+enum Direction : int { kImport = 1, kExport = 2, kTables = 7 };
+
+// A field as the dictionary declares it: characters for kChar, bytes for
+// kPacked; dates, times and integers have their fixed lengths.
+struct FieldSpec {
+  const char* name;
+  TypeCode type;
+  unsigned length;
+};
+
+struct LaidOutField {
+  std::string name;
+  TypeCode type;
+  unsigned nuc_length, nuc_offset, uc_length, uc_offset;
+};
+
+struct TypeSpec {
+  const char* name;
+  std::vector<FieldSpec> fields;
+};
+
+struct LaidOutType {
+  std::string name;
+  unsigned nuc_length = 0, uc_length = 0;
+  std::vector<LaidOutField> fields;
+};
+
+unsigned CharacterCount(const FieldSpec& field) {
+  if (field.type == kDate) return 8;
+  if (field.type == kTime) return 6;
+  return field.length;
+}
+
+bool IsCharacterLike(TypeCode type) { return type == kChar || type == kDate || type == kTime; }
+
+unsigned AlignedTo(unsigned offset, unsigned alignment) {
+  return (offset + alignment - 1) / alignment * alignment;
+}
+
+// Lays a type out twice: one byte a character, and two bytes a character
+// aligned to 2; integers are aligned to their size in both.
+LaidOutType LayOut(const TypeSpec& spec) {
+  LaidOutType type{spec.name, 0, 0, {}};
+  unsigned nuc_end = 0, uc_end = 0, nuc_strictest = 1, uc_strictest = 1;
+  for (const FieldSpec& field : spec.fields) {
+    unsigned nuc_length = field.length, uc_length = field.length, alignment = 1;
+    if (IsCharacterLike(field.type)) {
+      nuc_length = CharacterCount(field);
+      uc_length = 2 * nuc_length;
+    } else if (field.type == kInteger) {
+      nuc_length = uc_length = alignment = 4;
+    } else if (field.type == kInteger2) {
+      nuc_length = uc_length = alignment = 2;
+    }
+    const unsigned uc_alignment = IsCharacterLike(field.type) ? 2 : alignment;
+    const unsigned nuc_offset = AlignedTo(nuc_end, alignment);
+    const unsigned uc_offset = AlignedTo(uc_end, uc_alignment);
+    type.fields.push_back({field.name, field.type, nuc_length, nuc_offset, uc_length, uc_offset});
+    nuc_end = nuc_offset + nuc_length;
+    uc_end = uc_offset + uc_length;
+    nuc_strictest = std::max(nuc_strictest, alignment);
+    uc_strictest = std::max(uc_strictest, uc_alignment);
+  }
+  // A row ends where the next one may begin.
+  type.nuc_length = AlignedTo(nuc_end, nuc_strictest);
+  type.uc_length = AlignedTo(uc_end, uc_strictest);
+  return type;
+}
+
+const std::vector<TypeSpec>& Types() {
+  static const std::vector<TypeSpec> types = {
+      {"RFCSI",
+       {{"RFCPROTO", kChar, 3},
+        {"RFCCHARTYP", kChar, 4},
+        {"RFCINTTYP", kChar, 3},
+        {"RFCFLOTYP", kChar, 3},
+        {"RFCDEST", kChar, 32},
+        {"RFCHOST", kChar, 8},
+        {"RFCSYSID", kChar, 8},
+        {"RFCDATABS", kChar, 8},
+        {"RFCDBHOST", kChar, 32},
+        {"RFCDBSYS", kChar, 10},
+        {"RFCSAPRL", kChar, 4},
+        {"RFCMACH", kChar, 5},
+        {"RFCOPSYS", kChar, 10},
+        {"RFCTZONE", kChar, 6},
+        {"RFCDAYST", kChar, 1},
+        {"RFCIPADDR", kChar, 15},
+        {"RFCKERNRL", kChar, 4},
+        {"RFCSI_RESV", kChar, 44}}},
+      {"CPU_ALL",
+       {{"TYPE", kInteger2, 2},
+        {"SUBTYPE", kInteger2, 2},
+        {"SERIALNR", kInteger2, 2},
+        {"NBR_CPU", kInteger, 4},
+        {"LOAD1_AVG", kInteger, 4},
+        {"LOAD5_AVG", kInteger, 4},
+        {"LOAD15_AVG", kInteger, 4},
+        {"INT_SEC", kInteger, 4},
+        {"SYSC_SEC", kInteger, 4},
+        {"CS_SEC", kInteger, 4},
+        {"USR_TOTAL", kInteger, 4},
+        {"SYS_TOTAL", kInteger, 4},
+        {"IDLE_TOTAL", kInteger, 4}}},
+      {"DATE_TIME", {{"MONI_DATE", kDate, 8}, {"MONI_TIME", kTime, 6}}},
+      {"TABLE_XPC",
+       {{"TS", kChar, 30},
+        {"INIT_EXT", kInteger, 4},
+        {"NEXT_EXT", kInteger, 4},
+        {"MIN_EXT", kInteger, 4},
+        {"MAX_EXT", kInteger, 4},
+        {"PCT_INCR", kInteger, 4},
+        {"STATUS", kChar, 9},
+        {"TSIZE", kPacked, 8},
+        {"TFREE", kPacked, 8},
+        {"TPCTUSED", kInteger, 4},
+        {"TEXTENTS", kInteger, 4},
+        {"TSEGMENTS", kInteger, 4},
+        {"TSAU", kChar, 14},
+        {"TSAUPCT", kInteger, 4}}},
+  };
+  return types;
+}
+
+// A parameter: its plain type and length (characters for kChar), or the
+// name of its structure or row type.
+struct ParameterSpec {
+  const char* name;
+  Direction direction;
+  TypeCode type;
+  unsigned length;
+  const char* type_name;
+};
+
+struct FunctionSpec {
+  const char* name;
+  std::vector<ParameterSpec> parameters;
+};
+
+const std::vector<FunctionSpec>& Functions() {
+  static const std::vector<FunctionSpec> functions = {
+      {"GET_CPU_ALL",
+       {{"LOCAL_REMOTE", kImport, kChar, 6, ""},
+        {"LOGICAL_DESTINATION", kImport, kChar, 32, ""},
+        {"ACTIVEFLAG", kExport, kInteger, 4, ""},
+        {"DETAILSCOLL", kExport, kInteger, 4, ""},
+        {"DETAILSMODE", kExport, kInteger, 4, ""},
+        {"DETAILSREQI", kExport, kInteger, 4, ""},
+        {"F_CPU_ALL_READ", kExport, kChar, 3, ""},
+        {"INTERVAL", kExport, kInteger, 4, ""},
+        {"LASTCOLLINT", kExport, kInteger, 4, ""},
+        {"LASTCOLLWRT", kExport, kChar, 25, ""},
+        {"NORMCOLLINT", kExport, kInteger, 4, ""},
+        {"OP_SYSTEM", kExport, kChar, 52, ""},
+        {"TF_CPU_ALL", kTables, kTable, 0, "CPU_ALL"}}},
+      {"RFC_SYSTEM_INFO",
+       {{"CURRENT_RESOURCES", kExport, kInteger, 4, ""},
+        {"DIALOG_USER_TYPE", kExport, kChar, 1, ""},
+        {"MAXIMAL_RESOURCES", kExport, kInteger, 4, ""},
+        {"RECOMMENDED_DELAY", kExport, kInteger, 4, ""},
+        {"RFCSI_EXPORT", kExport, kStructure, 0, "RFCSI"},
+        {"RFC_LOGIN_COMPLETE", kExport, kChar, 1, ""}}},
+      {"DB_ORA_CURRENT_SIZES",
+       {{"CURR_DATE", kExport, kDate, 8, ""},
+        {"CURR_TIME", kExport, kTime, 6, ""},
+        {"DATETIME", kExport, kStructure, 0, "DATE_TIME"},
+        {"TS", kTables, kTable, 0, "TABLE_XPC"}}},
+      {"RFC_PING", {}},
+  };
+  return functions;
+}
+
+const LaidOutType* FindType(const std::vector<LaidOutType>& types, const std::string& name) {
+  for (const LaidOutType& type : types) {
+    if (type.name == name) return &type;
+  }
+  return nullptr;
+}
+
+std::vector<std::string> Columns(const char* const* names, std::size_t count) {
+  return std::vector<std::string>(names, names + count);
+}
+
+wire::Message Description(const FunctionSpec& function) {
+  std::vector<LaidOutType> types;
+  for (const TypeSpec& spec : Types()) types.push_back(LayOut(spec));
+
+  wire::Table parameters{wire::kParametersTable,
+                         Columns(wire::kParameterColumns, std::size(wire::kParameterColumns)),
+                         {}};
+  wire::Table used_types{
+      wire::kTypesTable, Columns(wire::kTypeColumns, std::size(wire::kTypeColumns)), {}};
+  wire::Table fields{
+      wire::kFieldsTable, Columns(wire::kFieldColumns, std::size(wire::kFieldColumns)), {}};
+  for (const ParameterSpec& parameter : function.parameters) {
+    unsigned nuc_length = parameter.length, uc_length = parameter.length;
+    if (IsCharacterLike(parameter.type)) uc_length = 2 * nuc_length;
+    const LaidOutType* type = FindType(types, parameter.type_name);
+    if (type != nullptr) {
+      // A structure or table parameter carries the length of its type.
+      nuc_length = type->nuc_length;
+      uc_length = type->uc_length;
+      used_types.rows.push_back({Value::Text(type->name), Value::Integer(type->nuc_length),
+                                 Value::Integer(type->uc_length)});
+      for (const LaidOutField& field : type->fields) {
+        fields.rows.push_back({Value::Text(type->name), Value::Text(field.name),
+                               Value::Integer(field.type), Value::Integer(field.nuc_length),
+                               Value::Integer(field.nuc_offset), Value::Integer(field.uc_length),
+                               Value::Integer(field.uc_offset), Value::Integer(0)});
+      }
+    }
+    parameters.rows.push_back({Value::Text(parameter.name), Value::Integer(parameter.type),
+                               Value::Integer(parameter.direction), Value::Integer(nuc_length),
+                               Value::Integer(uc_length), Value::Integer(0),
+                               Value::Text(parameter.type_name), Value::Integer(0)});
+  }
+  wire::Message answer;
+  answer.kind = wire::MessageKind::kDescription;
+  answer.name = function.name;
+  answer.tables = {std::move(parameters), std::move(used_types), std::move(fields)};
+  return answer;
+}
+
+}  // namespace
+
+wire::Message DescribeFunction(const wire::Message& request) {
+  for (const FunctionSpec& function : Functions()) {
+    if (request.name == function.name) return Description(function);
+  }
+  // As the dictionary answers for a name it does not hold.
+  wire::Message not_found;
+  not_found.kind = wire::MessageKind::kException;
+  not_found.name = "FU_NOT_FOUND";
+  not_found.text = "ID:FL Type:E Number:046 " + request.name;
+  return not_found;
+}
+
+}  // namespace sapsim
