@@ -17,9 +17,10 @@ beside their instances, so records/ needs no header of a higher folder. Two
 folders of one layer (config/ and rfc/) may use each other, but not both ways:
 read folder by folder, the includes form no cycle. The library's interface
 "rfc_library.h" stands below every layer. The other programs have their own
-rules: librfc and wire never include the sensor, sapsim only wire, and the
-profile tool only what runs without the RFC library (platform, records,
-config).
+rules: librfc and wire never include the sensor, sapsim only wire, the
+bridge only its own folder, librfc, wire and the two libraries' interfaces,
+and the profile tool only what runs without the RFC library (platform,
+records, config).
 
 Usage: check_layers.py [ROOT]   (prints each violation; exit 1 if any)
 """
@@ -31,6 +32,7 @@ import sys
 SENSOR_LAYERS = {"platform": 0, "records": 1, "report": 2, "config": 3, "rfc": 3,
                  "measure": 4, "run": 5}
 LIBRARY_INTERFACE = "rfc_library.h"
+NW_LIBRARY_INTERFACE = "sapnwrfc_library.h"
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 
 
@@ -61,8 +63,11 @@ def check_program_file(program, included):
         "wire": ("wire/",),
         "sapsim": ("sapsim/", "wire/"),
         "tools": ("tools/", "platform/", "records/", "config/"),
+        "bridge": ("bridge/", "librfc/", "wire/"),
     }[program]
-    if included == LIBRARY_INTERFACE and program == "librfc":
+    if included == LIBRARY_INTERFACE and program in ("librfc", "bridge"):
+        return None
+    if included == NW_LIBRARY_INTERFACE and program == "bridge":
         return None
     if included.startswith(allowed):
         if program == "tools" and included.startswith("records/run_records"):
@@ -84,7 +89,7 @@ def main():
     violations = []
     folder_uses = {}
     checked = 0
-    for top in ("src", "librfc", "wire", "sapsim", "tools"):
+    for top in ("src", "librfc", "wire", "sapsim", "tools", "bridge"):
         for folder, _, files in os.walk(os.path.join(root, top)):
             for name in sorted(files):
                 if not name.endswith((".h", ".cpp")):

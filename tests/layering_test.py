@@ -30,6 +30,10 @@ CASES = [
     ("library includes the sensor", {"librfc/a.cpp": '#include "records/run_records.h"\n'}, 1,
      "librfc/ may not use"),
     ("tool includes the RFC layer", {"tools/a.cpp": '#include "rfc/b.h"\n'}, 1, "tools/ may not use"),
+    ("bridge uses the classic side", {"bridge/a.cpp": '#include "librfc/classic/b.h"\n'
+                                                      '#include "sapnwrfc_library.h"\n'}, 0, ""),
+    ("bridge includes the sensor", {"bridge/a.cpp": '#include "rfc/b.h"\n'}, 1,
+     "bridge/ may not use"),
     ("folder of no layer", {"src/extra/a.cpp": '#include "platform/b.h"\n'}, 1, "no layer"),
 ]
 
