@@ -189,7 +189,6 @@ bool ResolveAll(LibraryHandle library, NwFunctions& f, std::string& reason) {
   ok &= Take(library, {"RfcGetRowCount", 12}, f.GetRowCount, reason);
   ok &= Take(library, {"RfcMoveTo", 12}, f.MoveTo, reason);
   ok &= Take(library, {"RfcAppendNewRow", 8}, f.AppendNewRow, reason);
-  ok &= Take(library, {"RfcGetVersion", 12}, f.GetVersion, reason);
   ok &= Take(library, {"RfcGetRcAsString", 4}, f.GetRcAsString, reason);
   return ok;
 }

@@ -33,7 +33,6 @@ struct NwFunctions {
   decltype(&nwrfc::RfcGetRowCount) GetRowCount = nullptr;
   decltype(&nwrfc::RfcMoveTo) MoveTo = nullptr;
   decltype(&nwrfc::RfcAppendNewRow) AppendNewRow = nullptr;
-  decltype(&nwrfc::RfcGetVersion) GetVersion = nullptr;
   decltype(&nwrfc::RfcGetRcAsString) GetRcAsString = nullptr;
 };
 

@@ -448,11 +448,4 @@ void NwClose(NwConnection* connection) {
   delete connection;
 }
 
-std::string NwVersion() {
-  const NwFunctions* nw = Library();
-  if (nw == nullptr) return "";
-  const SAP_UC* text = nw->GetVersion(nullptr, nullptr, nullptr);
-  return text != nullptr ? FieldText(text, 256, 256) : "";
-}
-
 }  // namespace bridge

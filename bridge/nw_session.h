@@ -76,8 +76,4 @@ Outcome NwCall(NwConnection& connection, const CallRequest& request, int timeout
 
 void NwClose(NwConnection* connection);
 
-// The NW library's version text, e.g. "750 Patch Level 12"; empty when the
-// library cannot be loaded.
-std::string NwVersion();
-
 }  // namespace bridge

@@ -116,8 +116,8 @@ class Environment:
         self.scramble_lock = threading.Lock()
         self.scrambled = {}
         self.installed = None
-        self.way = args.way
-        self.other_nw_library = args.other_nw_library
+        self.way = getattr(args, "way", "classic")
+        self.other_nw_library = getattr(args, "other_nw_library", None)
         if self.way == "bridge":
             self.bin = self.lay_out_bridge(args.bin)
         if self.target == "wine":
@@ -465,6 +465,12 @@ class SeveralBases(Exception):
     several sapsim systems cannot run on the bridge way."""
 
 
+def runs_without_library(case):
+    """A run of the profile tool, which never loads the RFC library; only its check-install
+    reads the library's file, and so runs on the bridge way too."""
+    return case.get("program") == "quillmark-profile" and case.get("args", [""])[:1] != ["check-install"]
+
+
 def on_the_way(case, way):
     """The case as it runs on this way: the bridge's own expectations in place."""
     if way != "bridge" or "bridge" not in case:
@@ -640,7 +646,8 @@ def main():
              if args.target in c.get("targets", ["native", "wine"])
              and not (args.target == "native" and c.get("drive_files"))
              and not (args.way == "bridge" and "skip" in c.get("bridge", {}))
-             and (args.way == "bridge" or "nw_library" not in c)]
+             and (args.way == "bridge" or "nw_library" not in c)
+             and not (args.way == "bridge" and runs_without_library(c))]
     cases = [on_the_way(c, args.way) for c in cases]
     env = Environment(args)
     label = args.target + (" bridge" if args.way == "bridge" else "")
