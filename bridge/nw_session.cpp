@@ -52,8 +52,10 @@ NwFailure FailureOf(const RFC_ERROR_INFO& info) {
 // A blocking step of the NW library on a thread of its own, so that the
 // caller can stop waiting: the step has ended within the time, or the time
 // is up. On a late step, `cancel` (when given) is asked to end it; a step
-// that still does not end within the grace is left to its thread, which
-// then runs `abandoned` when the step has ended at last.
+// that still does not end within the grace is left to its thread. Whatever
+// a late step leaves (a connection, a function's data) is for `late` to
+// free once it has ended: on the caller's thread when it ended within the
+// grace, else on its own thread.
 struct Step {
   std::mutex mutex;
   std::condition_variable ended;
@@ -62,16 +64,16 @@ struct Step {
 };
 
 bool RunBounded(std::function<void()> work, int timeout_ms, const std::function<void()>& cancel,
-                std::function<void()> abandoned) {
+                const std::function<void()>& late) {
   auto step = std::make_shared<Step>();
-  std::thread worker([step, work = std::move(work), abandoned = std::move(abandoned)] {
+  std::thread worker([step, work = std::move(work), late] {
     work();
     std::unique_lock<std::mutex> lock(step->mutex);
     step->done = true;
     const bool left = step->left;
     lock.unlock();
     step->ended.notify_all();
-    if (left && abandoned) abandoned();
+    if (left && late) late();
   });
   std::unique_lock<std::mutex> lock(step->mutex);
   if (step->ended.wait_for(lock, std::chrono::milliseconds(timeout_ms),
@@ -90,6 +92,7 @@ bool RunBounded(std::function<void()> work, int timeout_ms, const std::function<
   if (step->done) {
     lock.unlock();
     worker.join();
+    if (late) late();
   } else {
     step->left = true;
     lock.unlock();
@@ -387,7 +390,7 @@ Outcome NwCall(NwConnection& connection, const CallRequest& request, int timeout
             invocation->rc = library->Invoke(handle, function, &invocation->info);
           },
           remaining_ms(), cancel,
-          // The function's data stay until the call has returned at last.
+          // The function's data stay until the call has returned.
           [library, function] {
             RFC_ERROR_INFO unused;
             library->DestroyFunction(function, &unused);
