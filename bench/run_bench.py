@@ -202,7 +202,7 @@ def instructions_by_object(out_file):
                             capture_output=True, text=True, check=True)
     shares = {}
     for line in result.stdout.splitlines():
-        match = re.match(r"^\s*([\d,]+) \([^)]*\)\s+\S.*\[(.+)\]\s*$", line)
+        match = re.match(r"^\s*([\d,]+) \([^)]*\)\s+\S.*\[([^\[\]]+)\]\s*$", line)
         if match:
             name = os.path.basename(match.group(2))
             shares[name] = shares.get(name, 0) + int(match.group(1).replace(",", ""))
