@@ -197,15 +197,36 @@ def instructions(command, work, env, out_file):
 
 
 def instructions_by_object(out_file):
-    """{object file name: instructions of its own functions} of a callgrind run."""
-    result = subprocess.run(["callgrind_annotate", "--threshold=100", "--inclusive=no", out_file],
-                            capture_output=True, text=True, check=True)
+    """{object file name: instructions of its own code} of a callgrind run, read from the
+    profile itself: each cost line counts for the object of its function, inlined code too."""
+    names = {}
     shares = {}
-    for line in result.stdout.splitlines():
-        match = re.match(r"^\s*([\d,]+) \([^)]*\)\s+\S.*\[([^\[\]]+)\]\s*$", line)
-        if match:
-            name = os.path.basename(match.group(2))
-            shares[name] = shares.get(name, 0) + int(match.group(1).replace(",", ""))
+    current = None
+    skip_next = False
+    with open(out_file) as f:
+        for line in f:
+            if skip_next:
+                skip_next = False
+                continue
+            if line.startswith("ob="):
+                match = re.match(r"ob=(?:\((\d+)\))?\s*(.*)", line.rstrip("\n"))
+                number, name = match.groups()
+                if name:
+                    if number:
+                        names[number] = name
+                else:
+                    name = names.get(number, "?")
+                current = os.path.basename(name)
+            elif line.startswith("cob="):
+                match = re.match(r"cob=\((\d+)\)\s*(.+)", line.rstrip("\n"))
+                if match:
+                    names[match.group(1)] = match.group(2)
+            elif line.startswith("calls="):
+                skip_next = True  # the next line is the callee's cost, not this object's
+            elif line[:1].isdigit() or line[:1] in "+-*":
+                parts = line.split()
+                if len(parts) >= 2 and current is not None:
+                    shares[current] = shares.get(current, 0) + int(parts[1])
     return shares
 
 
@@ -237,11 +258,12 @@ def bridge_costs(programs, work, row_counts):
         if run(on_bridge, work, env) != expected:
             raise BenchError(f"the sensor on the bridge prints otherwise on {name}")
         out_file = os.path.join(work, f"cg.bridge.{rows}")
-        ir_classic = instructions(classic, work, environment(),
-                                  os.path.join(work, f"cg.classic.{rows}"))
+        classic_file = os.path.join(work, f"cg.classic.{rows}")
+        ir_classic = instructions(classic, work, environment(), classic_file)
         ir_bridge = instructions(on_bridge, work, env, out_file)
         shares = instructions_by_object(out_file)
-        rows_costs.append((rows, ir_classic, ir_bridge, shares.get("librfc32.so", 0),
+        rows_costs.append((rows, ir_classic, instructions_by_object(classic_file).get(
+            "librfc32.so", 0), ir_bridge, shares.get("librfc32.so", 0),
                            shares.get("libsapnwrfc.so", 0)))
     return rows_costs
 
@@ -249,12 +271,12 @@ def bridge_costs(programs, work, row_counts):
 def print_bridge_table(costs):
     print("\nThe sensor on the bridge (with the stand-in NW library) beside the sensor on the "
           "stand-in classic library, natively:\n")
-    print("| rows | instructions classic | bridge way | ratio | of which the bridge | "
-          "the NW library |")
-    print("|---:|---:|---:|---:|---:|---:|")
-    for rows, classic, bridge, own, nw in costs:
-        print(f"| {rows:,} | {classic:,} | {bridge:,} | {ratio(bridge, classic)} | {own:,} | "
-              f"{nw:,} |")
+    print("| rows | instructions classic way | of which the classic library | bridge way | ratio "
+          "| of which the bridge | the NW library |")
+    print("|---:|---:|---:|---:|---:|---:|---:|")
+    for rows, classic, library, bridge, own, nw in costs:
+        print(f"| {rows:,} | {classic:,} | {library:,} | {bridge:,} | {ratio(bridge, classic)} "
+              f"| {own:,} | {nw:,} |")
 
 
 def top_functions(out_file, count):
