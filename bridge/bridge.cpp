@@ -14,6 +14,7 @@
 #include "bridge/nw_session.h"
 #include "bridge/parameters.h"
 #include "bridge/results.h"
+#include "bridge/text.h"
 #include "librfc/classic/answer.h"
 #include "librfc/classic/failure.h"
 #include "librfc/classic/internal_table.h"
@@ -129,7 +130,7 @@ Connection* UsableConnection(const char* operation, RFC_HANDLE handle,
 }
 
 NamedField Named(const FieldSpec& field) {
-  NamedField named{field.name, field.type, field.length, {}};
+  NamedField named{field.name, field.type, field.length, {}, bridge::Utf16FromLatin1(field.name)};
   if (const librfc::Structure* structure = librfc::FindStructure(field.type)) {
     for (const FieldSpec& member : structure->fields) named.members.push_back(Named(member));
   }
@@ -137,7 +138,7 @@ NamedField Named(const FieldSpec& field) {
 }
 
 NamedTable Named(const ListedTable& table) {
-  NamedTable named{table.name, {}};
+  NamedTable named{table.name, {}, bridge::Utf16FromLatin1(table.name)};
   for (const FieldSpec& field : table.structure->fields) named.columns.push_back(Named(field));
   return named;
 }

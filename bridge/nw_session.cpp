@@ -30,6 +30,8 @@ constexpr int kCancelGraceMs = 2000;
 
 // Room for a packed number's text: 31 digits, sign, point and blanks.
 constexpr unsigned kDecimalTextUnits = 48;
+// Text fields of up to this many characters are read into the stack.
+constexpr unsigned kShortTextUnits = 256;
 // Room for a text field whose value is longer than the caller's field.
 constexpr unsigned kLongTextUnits = 4096;
 
@@ -106,7 +108,7 @@ bool RunBounded(std::function<void()> work, int timeout_ms, const std::function<
 bool SetValue(const NwFunctions& nw, DATA_CONTAINER_HANDLE container, const NamedField& field,
               const wire::Value& value, RFC_ERROR_INFO& info) {
   if (value.kind == wire::Value::Kind::kNone) return true;
-  const std::u16string name = Utf16FromLatin1(field.name);
+  const std::u16string& name = field.wide_name;
   if (!field.members.empty()) {
     if (value.kind != wire::Value::Kind::kRecord) return true;
     RFC_STRUCTURE_HANDLE structure = nullptr;
@@ -153,15 +155,22 @@ bool SetValue(const NwFunctions& nw, DATA_CONTAINER_HANDLE container, const Name
 wire::Value ReadCharacters(const NwFunctions& nw, DATA_CONTAINER_HANDLE container,
                            const SAP_UC* name, unsigned length) {
   RFC_ERROR_INFO info;
-  std::u16string buffer(length, u' ');
-  RFC_RC rc = nw.GetChars(container, name, buffer.data(), length, &info);
+  // Most fields are short: their characters need no buffer of their own.
+  SAP_UC small[kShortTextUnits];
+  std::u16string large;
+  SAP_UC* buffer = small;
+  if (length > kShortTextUnits) {
+    large.assign(length, u' ');
+    buffer = large.data();
+  }
+  RFC_RC rc = nw.GetChars(container, name, buffer, length, &info);
   if (rc == RFC_BUFFER_TOO_SMALL) {
-    buffer.assign(kLongTextUnits, u' ');
-    rc = nw.GetChars(container, name, buffer.data(), kLongTextUnits, &info);
-    buffer.resize(length);
+    large.assign(kLongTextUnits, u' ');
+    buffer = large.data();
+    rc = nw.GetChars(container, name, buffer, kLongTextUnits, &info);
   }
   if (rc != RFC_OK) return wire::Value();
-  return wire::Value::Text(Latin1FromUtf16(buffer.data(), buffer.size()));
+  return wire::Value::Text(Latin1FromUtf16(buffer, length));
 }
 
 // The value of a field by its classic type; of no kind when the library has
@@ -169,7 +178,7 @@ wire::Value ReadCharacters(const NwFunctions& nw, DATA_CONTAINER_HANDLE containe
 // writes blanks or zero, as for a value the system did not send).
 wire::Value ReadValue(const NwFunctions& nw, DATA_CONTAINER_HANDLE container,
                       const NamedField& field) {
-  const std::u16string name = Utf16FromLatin1(field.name);
+  const std::u16string& name = field.wide_name;
   RFC_ERROR_INFO info;
   if (!field.members.empty()) {
     RFC_STRUCTURE_HANDLE structure = nullptr;
@@ -218,7 +227,7 @@ wire::Value ReadValue(const NwFunctions& nw, DATA_CONTAINER_HANDLE container,
 
 bool SendTable(const NwFunctions& nw, RFC_FUNCTION_HANDLE function, const NamedTable& named,
                const wire::Table& rows, RFC_ERROR_INFO& info) {
-  const std::u16string name = Utf16FromLatin1(named.name);
+  const std::u16string& name = named.wide_name;
   RFC_TABLE_HANDLE table = nullptr;
   if (nw.GetTable(function, name.c_str(), &table, &info) != RFC_OK) return false;
   for (const std::vector<wire::Value>& values : rows.rows) {
@@ -235,7 +244,7 @@ wire::Table ReceiveTable(const NwFunctions& nw, RFC_FUNCTION_HANDLE function,
                          const NamedTable& named) {
   wire::Table received{named.name, {}, {}};
   for (const NamedField& column : named.columns) received.columns.push_back(column.name);
-  const std::u16string name = Utf16FromLatin1(named.name);
+  const std::u16string& name = named.wide_name;
   RFC_ERROR_INFO info;
   RFC_TABLE_HANDLE table = nullptr;
   unsigned count = 0;

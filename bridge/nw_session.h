@@ -30,11 +30,14 @@ struct NamedField {
   unsigned type = kCharacters;
   unsigned length = 0;  // characters (bytes of the classic layout)
   std::vector<NamedField> members;
+  // The name as the NW library takes it, made once for all rows of a call.
+  std::u16string wide_name;
 };
 
 struct NamedTable {
   std::string name;
   std::vector<NamedField> columns;
+  std::u16string wide_name;
 };
 
 // A call: the exporting values and the tables handed over with their rows;
