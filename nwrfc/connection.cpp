@@ -85,8 +85,14 @@ std::string LocalHostName() {
 
 std::string TimeText() {
   const std::time_t now = std::time(nullptr);
+  std::tm local{};
+#if defined(_WIN32)
+  localtime_s(&local, &now);
+#else
+  localtime_r(&now, &local);
+#endif
   char text[64];
-  std::strftime(text, sizeof(text), "%a %b %d %H:%M:%S %Y", std::localtime(&now));
+  std::strftime(text, sizeof(text), "%a %b %d %H:%M:%S %Y", &local);
   return text;
 }
 

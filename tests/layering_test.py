@@ -29,6 +29,10 @@ CASES = [
      "src/config/ and src/rfc/ include each other"),
     ("library includes the sensor", {"librfc/a.cpp": '#include "records/run_records.h"\n'}, 1,
      "librfc/ may not use"),
+    ("current library's stand-in on the wire", {"nwrfc/a.cpp": '#include "wire/frame.h"\n'
+                                                 '#include "sapnwrfc_library.h"\n'}, 0, ""),
+    ("current library's stand-in includes the classic one",
+     {"nwrfc/a.cpp": '#include "librfc/layout.h"\n'}, 1, "nwrfc/ may not use"),
     ("tool includes the RFC layer", {"tools/a.cpp": '#include "rfc/b.h"\n'}, 1, "tools/ may not use"),
     ("bridge uses the classic side", {"bridge/a.cpp": '#include "librfc/classic/b.h"\n'
                                                       '#include "sapnwrfc_library.h"\n'}, 0, ""),

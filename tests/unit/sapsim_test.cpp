@@ -76,6 +76,15 @@ TEST(SapsimTest, RefusesABadScenarioWithAClearMessage) {
        "systems[1].name: is not unique"},
       {R"({"systems": [{"name": "A", "logon": {"hang": true}, "generate_tablespaces": {"ONLINE": 60000}}]})",
        "systems[0].generate_tablespaces.ONLINE: must lie from 0 to 50000"},
+      {R"({"systems": [{"name": "A", "logon": {"hang": true}, "faults": {"X": {"abap_message":
+         {"text": "t", "class": "SR", "type": "W", "number": "006"}}}}]})",
+       "systems[0].faults.X.abap_message.type: must be E, A or X"},
+      {R"({"systems": [{"name": "A", "logon": {"hang": true}, "faults": {"X": {"abap_message":
+         {"text": "t", "class": "SR", "type": "E", "number": "6"}}}}]})",
+       "systems[0].faults.X.abap_message.number: must be three digits"},
+      {R"({"systems": [{"name": "A", "logon": {"hang": true}, "faults": {"X": {"runtime_failure":
+         {"name": "DUMP"}}}}]})",
+       "systems[0].faults.X.runtime_failure.text: is missing"},
       {R"({"systems": [)", "is not JSON"},
   };
   const fs::path directory = NewDirectory("sapsim-bad");

@@ -97,6 +97,8 @@ TEST(WireMessageTest, MalformedPayloadsAreRefusedWithTheirReason) {
   const std::vector<Case> cases = {
       {"", "empty message"},
       {Bytes({0x7F}), "unknown message kind 127"},
+      // The first kind past the current library's ABAP message.
+      {Bytes({12}), "unknown message kind 12"},
       {Bytes({5, 65}) + std::string(65, 'F'), "name too long"},
       {Bytes({8, 0, 0x04, 0x01}), "text too long"},
       {head + Bytes({0, 1, 1, 'A', 9}), "unknown value tag 9"},
