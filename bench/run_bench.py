@@ -11,7 +11,11 @@ tablespace row count:
     monitor reads it), natively and under Wine, where quillmark.exe and
     librfc32.dll run against floor_client.exe, in a prefix kept warm by a
     persistent wineserver;
-  - peak resident memory (/usr/bin/time -v, median of a few runs).
+  - peak resident memory (/usr/bin/time -v, median of a few runs);
+  - the sensor on the bridge (bin/bridge/librfc32 with the stand-in NW RFC
+    library beside it) beside the sensor on the stand-in classic library:
+    instructions, and the shares of the bridge and of the NW library in them
+    (callgrind, by object).
 
 Wall times are shown as medians and their ratio only: the machine may be busy
 with other work, and both programs of a row are timed in the same hyperfine
@@ -190,6 +194,89 @@ def instructions(command, work, env, out_file):
             if line.startswith("summary:") or line.startswith("totals:"):
                 return int(line.split()[1])
     raise BenchError("no instruction count in " + out_file)
+
+
+def instructions_by_object(out_file):
+    """{object file name: instructions of its own code} of a callgrind run, read from the
+    profile itself: each cost line counts for the object of its function, inlined code too."""
+    names = {}
+    shares = {}
+    current = None
+    skip_next = False
+    with open(out_file) as f:
+        for line in f:
+            if skip_next:
+                skip_next = False
+                continue
+            if line.startswith("ob="):
+                match = re.match(r"ob=(?:\((\d+)\))?\s*(.*)", line.rstrip("\n"))
+                number, name = match.groups()
+                if name:
+                    if number:
+                        names[number] = name
+                else:
+                    name = names.get(number, "?")
+                current = os.path.basename(name)
+            elif line.startswith("cob="):
+                match = re.match(r"cob=\((\d+)\)\s*(.+)", line.rstrip("\n"))
+                if match:
+                    names[match.group(1)] = match.group(2)
+            elif line.startswith("calls="):
+                skip_next = True  # the next line is the callee's cost, not this object's
+            elif line[:1].isdigit() or line[:1] in "+-*":
+                parts = line.split()
+                if len(parts) >= 2 and current is not None:
+                    shares[current] = shares.get(current, 0) + int(parts[1])
+    return shares
+
+
+def bridge_folder(native_bin, work):
+    """The sensor with the bridge and the stand-in NW library beside it."""
+    folder = os.path.join(work, "bridge-bin")
+    os.makedirs(folder, exist_ok=True)
+    shutil.copy(os.path.join(native_bin, "quillmark"), folder)
+    shutil.copy(os.path.join(native_bin, "bridge", "librfc32.so"), folder)
+    shutil.copy(os.path.join(native_bin, "libsapnwrfc.so"), folder)
+    return folder
+
+
+def bridge_environment(sapsim, name):
+    """The NW library reaches a system at the gateway port of its system number (00 in the
+    profiles): the stand-in's port base puts sapsim's port of the system there."""
+    return dict(environment(), QUILLMARK_NWRFC_PORT_BASE=sapsim.ports[name])
+
+
+def bridge_costs(programs, work, row_counts):
+    bridge = bridge_folder(programs.native_bin, work)
+    rows_costs = []
+    for rows in row_counts:
+        name = system_name(rows)
+        env = bridge_environment(programs.sapsim, name)
+        classic = programs.sensor(name)
+        on_bridge = programs.sensor(name, native_bin=bridge)
+        expected = run(classic, work, environment())
+        if run(on_bridge, work, env) != expected:
+            raise BenchError(f"the sensor on the bridge prints otherwise on {name}")
+        out_file = os.path.join(work, f"cg.bridge.{rows}")
+        classic_file = os.path.join(work, f"cg.classic.{rows}")
+        ir_classic = instructions(classic, work, environment(), classic_file)
+        ir_bridge = instructions(on_bridge, work, env, out_file)
+        shares = instructions_by_object(out_file)
+        rows_costs.append((rows, ir_classic, instructions_by_object(classic_file).get(
+            "librfc32.so", 0), ir_bridge, shares.get("librfc32.so", 0),
+                           shares.get("libsapnwrfc.so", 0)))
+    return rows_costs
+
+
+def print_bridge_table(costs):
+    print("\nThe sensor on the bridge (with the stand-in NW library) beside the sensor on the "
+          "stand-in classic library, natively:\n")
+    print("| rows | instructions classic way | of which the classic library | bridge way | ratio "
+          "| of which the bridge | the NW library |")
+    print("|---:|---:|---:|---:|---:|---:|---:|")
+    for rows, classic, library, bridge, own, nw in costs:
+        print(f"| {rows:,} | {classic:,} | {library:,} | {bridge:,} | {ratio(bridge, classic)} "
+              f"| {own:,} | {nw:,} |")
 
 
 def top_functions(out_file, count):
@@ -397,9 +484,15 @@ def smoke(args, work):
     try:
         programs = Programs(args.native_bin, None, work, sapsim)
         check_counts(programs, 10, False, environment())
+        name = system_name(10)
+        on_bridge = programs.sensor(name, native_bin=bridge_folder(args.native_bin, work))
+        if run(on_bridge, work, bridge_environment(sapsim, name)) != \
+                run(programs.sensor(name), work, environment()):
+            raise BenchError("the sensor on the bridge prints otherwise than on the classic way")
     finally:
         sapsim.stop()
-    print("bench smoke: the floor client and the sensor count the same 10 rows")
+    print("bench smoke: the floor client and the sensor count the same 10 rows, and the sensor "
+          "prints the same on the bridge")
 
 
 def bench(args, work):
@@ -466,6 +559,7 @@ def bench(args, work):
                  ["wine", os.path.join(args.windows_bin, "floor_client.exe")]], work,
                 environment(prefix), 2 * args.runs, os.path.join(work, "hf.startup.wine.json"),
                 rounds=10, failing=True)
+        bridge_results = bridge_costs(programs, work, row_counts)
         trace_results = trace_reason_times(programs, work, baselines, prefix, args.runs)
         multi_results = multi_system_costs(programs, work, prefix, args.runs, min(row_counts))
     finally:
@@ -491,6 +585,7 @@ def bench(args, work):
         print(f" {'under Wine' if wine else 'natively'} sensor {sensor_ms * 1000:.1f}, floor "
               f"{floor_ms * 1000:.1f}, ratio {ratio(sensor_ms, floor_ms)};", end="")
     print()
+    print_bridge_table(bridge_results)
     print_trace_table(trace_results, baselines)
     print_multi_system_table(multi_results, min(row_counts))
     if prefix:

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "librfc/answer.h"
+#include "librfc/classic/answer.h"
 #include "librfc/connection.h"
-#include "librfc/failure.h"
-#include "librfc/internal_table.h"
-#include "librfc/layout.h"
-#include "librfc/settings.h"
+#include "librfc/classic/failure.h"
+#include "librfc/classic/internal_table.h"
+#include "librfc/classic/layout.h"
+#include "librfc/classic/settings.h"
 #include "wire/frame.h"
 #include "wire/message.h"
 

@@ -3,8 +3,9 @@
 #include <cctype>
 #include <map>
 
-#include "librfc/failure.h"
-#include "librfc/settings.h"
+#include "librfc/classic/answer.h"
+#include "librfc/classic/failure.h"
+#include "librfc/classic/settings.h"
 #include "wire/frame.h"
 #include "wire/message.h"
 
@@ -126,23 +127,8 @@ std::optional<std::uint16_t> PartnerPort(const LogonRequest& request, std::strin
   return static_cast<std::uint16_t>(kBasePort + sysnr);
 }
 
-std::string TrimmedText(std::string_view text) {
-  const auto is_blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
-  return std::string(text);
-}
-
 std::string FrameTooLarge() {
   return "frame longer than " + std::to_string(wire::kMaxFrameBytes) + " bytes";
-}
-
-std::string UnexpectedKind(wire::MessageKind kind) {
-  return "unexpected message kind " + std::to_string(static_cast<int>(kind));
-}
-
-std::string TraceDestination(const std::string& destination) {
-  return destination.empty() ? "-" : destination;
 }
 
 RFC_HANDLE OpenConnection(const char* operation, const LogonRequest& request) {
@@ -207,34 +193,18 @@ void BreakConnection(Connection& connection) {
 extern "C" {
 
 RFC_HANDLE RFC_CALL RfcOpen(RFC_OPTIONS* options) {
-  using librfc::LogonRequest;
-  auto text = [](const char* value) { return std::string(value != nullptr ? value : ""); };
-  if (options == nullptr || options->connopt == nullptr ||
-      (options->mode != RFC_MODE_R3ONLY && options->mode != RFC_MODE_CPIC)) {
-    librfc::ReportFailure(
-        "RfcOpen", librfc::TraceDestination(options ? text(options->destination) : ""),
-        librfc::ProgramError("no options, no connection options or an unknown mode"));
-    return RFC_HANDLE_NULL;
-  }
-  LogonRequest request;
-  request.destination = text(options->destination);
-  request.client = text(options->client);
-  request.user = text(options->user);
-  request.password = text(options->password);
-  request.language = text(options->language);
-  request.mode = options->mode;
-  if (options->mode == RFC_MODE_CPIC) {
-    const auto* gateway = static_cast<const RFC_CONNOPT_CPIC*>(options->connopt);
-    request.gateway_host = text(gateway->gateway_host);
-    request.gateway_service = text(gateway->gateway_service);
-  } else {
-    const auto* host = static_cast<const RFC_CONNOPT_R3ONLY*>(options->connopt);
-    request.hostname = text(host->hostname);
-    request.sysnr = host->sysnr;
-    request.gateway_host = text(host->gateway_host);
-    request.gateway_service = text(host->gateway_service);
-  }
+  librfc::LogonRequest request;
+  if (!librfc::LogonFromOptions(options, request)) return RFC_HANDLE_NULL;
   return librfc::OpenConnection("RfcOpen", request);
+}
+
+RFC_HANDLE RFC_CALL RfcOpenEx(const char* connect_string, RFC_ERROR_INFO_EX* error_info) {
+  librfc::LogonRequest request;
+  const RFC_HANDLE handle = librfc::LogonFromConnectString(connect_string, request)
+                                ? librfc::OpenConnection("RfcOpenEx", request)
+                                : RFC_HANDLE_NULL;
+  if (handle == RFC_HANDLE_NULL) librfc::FillErrorInfoEx(error_info);
+  return handle;
 }
 
 void RFC_CALL RfcClose(RFC_HANDLE handle) {

@@ -5,28 +5,13 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 
+#include "librfc/classic/logon.h"
 #include "rfc_library.h"
 #include "wire/message.h"
 #include "wire/socket.h"
 
 namespace librfc {
-
-// What a logon sends, and where to. Texts that the caller left out (null)
-// are empty here and travel as "no value".
-struct LogonRequest {
-  std::string destination;
-  std::string client;
-  std::string user;  // as the caller padded it
-  std::string password;
-  std::string language;
-  int mode = RFC_MODE_R3ONLY;
-  std::optional<int> sysnr;  // mode 0 only
-  std::string hostname;
-  std::string gateway_host;
-  std::string gateway_service;
-};
 
 struct Connection {
   wire::SocketHandle socket = wire::kNoSocket;
@@ -60,14 +45,7 @@ void BreakConnection(Connection& connection);
 // further call on the handle fails as one on an invalid handle.
 void DropConnection(RFC_HANDLE handle);
 
-// The destination as trace headers show it: "-" when there is none.
-std::string TraceDestination(const std::string& destination);
-
-// text without blanks, tabs and line ends around it.
-std::string TrimmedText(std::string_view text);
-
 // Details of a malformed answer.
 std::string FrameTooLarge();
-std::string UnexpectedKind(wire::MessageKind kind);
 
 }  // namespace librfc

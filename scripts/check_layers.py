@@ -19,8 +19,9 @@ read folder by folder, the includes form no cycle. The library's interface
 "rfc_library.h" stands below every layer. The other programs have their own
 rules: librfc and wire never include the sensor, sapsim only wire, nwrfc (the
 stand-in of the current library) only wire and its own interface
-"sapnwrfc_library.h", and the profile tool only what runs without the RFC
-library (platform, records, config).
+"sapnwrfc_library.h", the bridge only its own folder, librfc, wire and the
+two libraries' interfaces, and the profile tool only what runs without the
+RFC library (platform, records, config).
 
 Usage: check_layers.py [ROOT]   (prints each violation; exit 1 if any)
 """
@@ -64,8 +65,11 @@ def check_program_file(program, included):
         "sapsim": ("sapsim/", "wire/"),
         "nwrfc": ("nwrfc/", "wire/"),
         "tools": ("tools/", "platform/", "records/", "config/"),
+        "bridge": ("bridge/", "librfc/", "wire/"),
     }[program]
-    if included == LIBRARY_INTERFACE and program == "librfc":
+    if included == LIBRARY_INTERFACE and program in ("librfc", "bridge"):
+        return None
+    if included == NW_LIBRARY_INTERFACE and program == "bridge":
         return None
     if included == NW_LIBRARY_INTERFACE and program == "nwrfc":
         return None
@@ -89,7 +93,7 @@ def main():
     violations = []
     folder_uses = {}
     checked = 0
-    for top in ("src", "librfc", "wire", "sapsim", "nwrfc", "tools"):
+    for top in ("src", "librfc", "wire", "sapsim", "nwrfc", "tools", "bridge"):
         for folder, _, files in os.walk(os.path.join(root, top)):
             for name in sorted(files):
                 if not name.endswith((".h", ".cpp")):

@@ -4,7 +4,9 @@
 dist/quillmark-VERSION-windows-x64.zip and -windows-x86.zip, each with one folder of the same
 name: quillmark.exe, quillmark-profile.exe, README.txt, docs/ (the administrator's documents as
 text with CR LF line ends), examples/ (a commented profile without password and both listings),
-and dist/SHA256SUMS. The stand-in librfc32.dll stays out: it speaks only to the stand-in system.
+and dist/SHA256SUMS, and nwrfc/librfc32.dll, the bridge for a probe that has the vendor's NW RFC
+library instead of the classic one. The stand-in librfc32.dll stays out: it speaks only to the
+stand-in system.
 
 The same commit gives the same bytes: entries in a fixed order, each stamped with the commit's
 time, with fixed attributes and compression.
@@ -77,6 +79,10 @@ def archive_files(bin_folder, platform_text, bits, suffix, release, commit, want
         if machine(data) != wanted_machine:
             sys.exit(f"make_dist: {bin_folder}/{program} is no {platform_text} program")
         files.append((program, data))
+    bridge = read(os.path.join(bin_folder, "bridge", "librfc32.dll"))
+    if machine(bridge) != wanted_machine:
+        sys.exit(f"make_dist: {bin_folder}/bridge/librfc32.dll is no {platform_text} library")
+    files.append(("nwrfc/librfc32.dll", bridge))
     readme = read(os.path.join(ROOT, "scripts", "dist", "README.txt")).decode()
     readme = readme.format(version=release, platform=platform_text, bits=bits, commit=commit,
                            arch=suffix)

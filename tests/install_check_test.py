@@ -134,8 +134,15 @@ def main():
         good_profile = profile(args.native_bin)
         for arch, other in (("x64", "x86"), ("x86", "x64")):
             entries, programs = archive_programs(archives[arch])
-            check(not any(name.lower().endswith(".dll") for name in entries),
-                  f"{arch}: the archive holds no library")
+            libraries_packed = [name for name in entries if name.lower().endswith(".dll")]
+            folder = os.path.basename(archives[arch])[:-4]
+            check(libraries_packed == [f"{folder}/nwrfc/librfc32.dll"],
+                  f"{arch}: the archive holds the bridge as its one library, not the stand-in")
+            with zipfile.ZipFile(archives[arch]) as archive:
+                bridge_bin = args.windows_bin if arch == "x64" else args.windows32_bin
+                check(archive.read(f"{folder}/nwrfc/librfc32.dll") ==
+                      read(os.path.join(bridge_bin, "bridge", "librfc32.dll")),
+                      f"{arch}: nwrfc/librfc32.dll is the bridge of the {arch} build")
             check(any(name.endswith("/docs/install.txt") for name in entries) and
                   any(name.endswith("/examples/EXAMPLE.P00") for name in entries) and
                   any(name.endswith("/README.txt") for name in entries),

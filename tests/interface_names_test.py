@@ -4,8 +4,13 @@
 For each Windows bin folder given: quillmark.exe imports exactly the twelve functions of the
 classic RFC library by their plain names from librfc32.dll (no RfcOpen@4, no _RfcOpen), and the
 stand-in librfc32.dll exports exactly those twelve names, so the vendor's library can take its
-place. Reads the import and export tables with the cross toolchain's objdump.
+place. The bridge (bridge/librfc32.dll, when the folder has it) exports the same twelve, is of
+the sensor's machine type, and imports nothing of the NW RFC library: it loads sapnwrfc.dll at
+the first logon, and every function name it resolves there is one the stand-in sapnwrfc.dll of
+the same build exports. Reads the import and export tables with the cross toolchain's objdump.
 """
+
+import os
 
 import re
 import subprocess
@@ -79,6 +84,38 @@ def check_folder(folder):
     exported = sorted(exported_names(private_headers(library)))
     if exported != TWELVE:
         problems.append(f"{library}: exports {exported}, not {TWELVE}")
+    bridge = f"{folder}/bridge/librfc32.dll"
+    if os.path.exists(bridge):
+        problems += check_bridge(sensor, bridge, f"{folder}/sapnwrfc.dll")
+    return problems
+
+
+def resolved_names(path):
+    """The NW function names the bridge holds as texts to resolve: Rfc... other than the twelve."""
+    with open(path, "rb") as f:
+        data = f.read()
+    names = set(n.decode() for n in re.findall(rb"(?<![A-Za-z0-9_])(Rfc[A-Z][A-Za-z0-9]+)\x00", data))
+    return sorted(names - set(TWELVE))
+
+
+def check_bridge(sensor, bridge, nw_library):
+    problems = []
+    headers = private_headers(bridge)
+    if file_format(bridge) != file_format(sensor):
+        problems.append(f"{bridge}: not of the sensor's machine type")
+    exported = sorted(exported_names(headers))
+    if exported != TWELVE:
+        problems.append(f"{bridge}: exports {exported}, not {TWELVE}")
+    linked = sorted(imports_by_library(headers))
+    if any(name.lower().startswith(("sapnwrfc", "libsapucum", "icu")) for name in linked):
+        problems.append(f"{bridge}: imports the NW RFC library at start ({linked})")
+    wanted = resolved_names(bridge)
+    offered = set(exported_names(private_headers(nw_library)))
+    if not wanted:
+        problems.append(f"{bridge}: names no NW function to resolve")
+    missing = [name for name in wanted if name not in offered]
+    if missing:
+        problems.append(f"{bridge}: resolves {missing}, which {nw_library} does not export")
     return problems
 
 

@@ -34,6 +34,10 @@ CASES = [
     ("current library's stand-in includes the classic one",
      {"nwrfc/a.cpp": '#include "librfc/layout.h"\n'}, 1, "nwrfc/ may not use"),
     ("tool includes the RFC layer", {"tools/a.cpp": '#include "rfc/b.h"\n'}, 1, "tools/ may not use"),
+    ("bridge uses the classic side", {"bridge/a.cpp": '#include "librfc/classic/b.h"\n'
+                                                      '#include "sapnwrfc_library.h"\n'}, 0, ""),
+    ("bridge includes the sensor", {"bridge/a.cpp": '#include "rfc/b.h"\n'}, 1,
+     "bridge/ may not use"),
     ("folder of no layer", {"src/extra/a.cpp": '#include "platform/b.h"\n'}, 1, "no layer"),
 ]
 

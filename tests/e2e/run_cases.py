@@ -41,6 +41,21 @@ merged over the defaults (its "files" merged over the defaults' "files"). A case
                "contains": {path: [text, ...]}, "lacks": {path: [text, ...]}} in the case
                folder ("lacks": the file exists and holds none of the texts)
   max_seconds  the run must end within this many seconds
+  bridge       what differs when the sensor runs on the bridge (--way bridge): "stdout",
+               "exit", "after" in its place; or {"skip": REASON} for a case that way cannot run
+  nw_library   (bridge way only; such a case runs on no other) the NW library the bridge finds
+               beside it: "missing", "incomplete" (a library of the right machine type that
+               lacks the functions: the classic stand-in under the NW library's name),
+               "other-machine" (the NW library of the other Windows build, --other-nw-library),
+               "no-icu" (the NW library without its ICU files), "present" (as laid out for
+               the bridge way); the programs then run from a
+               folder of the case's own
+
+With --way bridge the sensor runs with the bridge librfc32 (bin/bridge/) and the stand-in
+NW RFC library beside it instead of the stand-in classic library. The NW library reaches a
+system at its host and gateway port 33NN of the system number; QUILLMARK_NWRFC_PORT_BASE puts
+sapsim's port (or the free port) there for the case's profiles, which must therefore all name
+one port base.
 
 Texts may use ${PORT:NAME} (the port sapsim serves system NAME on), ${FREEPORT} (a loopback
 port nobody listens on) and ${SCRAMBLE:password} (the stored field that quillmark-profile
@@ -101,6 +116,10 @@ class Environment:
         self.scramble_lock = threading.Lock()
         self.scrambled = {}
         self.installed = None
+        self.way = getattr(args, "way", "classic")
+        self.other_nw_library = getattr(args, "other_nw_library", None)
+        if self.way == "bridge":
+            self.bin = self.lay_out_bridge(args.bin)
         if self.target == "wine":
             self.prefix = os.path.join(self.root, "prefix")
             subprocess.run(WINE_FIXED_LAYOUT + ["wineboot", "-i"], env=self.wine_env(), check=True,
@@ -108,12 +127,62 @@ class Environment:
             if args.install:
                 self.install()
 
+    ICU_FILES = ["icuuc50.dll", "icuin50.dll", "icudt50.dll"]
+
+    def library_files(self):
+        if self.target == "wine":
+            return ["librfc32.dll"] + (["sapnwrfc.dll"] + self.ICU_FILES
+                                       if self.way == "bridge" else [])
+        return ["librfc32.so"] + (["libsapnwrfc.so"] if self.way == "bridge" else [])
+
+    def lay_out_bridge(self, bin_folder):
+        """The programs with the bridge and the NW library beside them, as on a probe that
+        has only the NW library."""
+        folder = os.path.join(self.root, "bridge-bin")
+        os.makedirs(folder)
+        suffix = ".exe" if self.target == "wine" else ""
+        for name in ("quillmark" + suffix, "quillmark-profile" + suffix):
+            shutil.copy(os.path.join(bin_folder, name), folder)
+        bridge, nw = self.library_files()[:2]
+        shutil.copy(os.path.join(bin_folder, "bridge", bridge), folder)
+        shutil.copy(os.path.join(bin_folder, nw), folder)
+        # The NW library's Unicode layer needs ICU; the stand-in does not, and the bridge
+        # only looks for the files, so empty ones stand for them.
+        if self.target == "wine":
+            for name in self.ICU_FILES:
+                open(os.path.join(folder, name), "wb").close()
+        self.classic_library = os.path.join(bin_folder, bridge)
+        return folder
+
+    def lay_out_nw_library(self, kind, root):
+        """A folder of the case's own with the programs, the bridge and the NW library as
+        kind says; the command that starts a program from it."""
+        folder = os.path.join(root, "probe")
+        shutil.copytree(self.bin, folder)
+        nw = self.library_files()[1]
+        if kind == "present":
+            pass
+        elif kind == "missing":
+            os.remove(os.path.join(folder, nw))
+        elif kind == "incomplete":
+            shutil.copy(self.classic_library, os.path.join(folder, nw))
+        elif kind == "other-machine":
+            if not self.other_nw_library:
+                raise CaseFailure("no --other-nw-library for a library of the other machine type")
+            shutil.copy(self.other_nw_library, os.path.join(folder, nw))
+        elif kind == "no-icu":
+            for name in self.ICU_FILES:
+                os.remove(os.path.join(folder, name))
+        else:
+            raise CaseFailure(f"unknown nw_library {kind!r}")
+        return folder
+
     def install(self):
         """The programs and the library in the monitor's custom sensor folder, started from
         there by their full path, as the monitor starts the sensor."""
         folder = os.path.join(self.prefix, "drive_c", *MONITOR_FOLDER)
         os.makedirs(folder)
-        for name in ("quillmark.exe", "quillmark-profile.exe", "librfc32.dll"):
+        for name in ["quillmark.exe", "quillmark-profile.exe"] + self.library_files():
             shutil.copy(os.path.join(self.bin, name), folder)
         self.installed = "C:\\" + "\\".join(MONITOR_FOLDER)
 
@@ -134,7 +203,11 @@ class Environment:
     def drive_root(self):
         return os.path.join(self.prefix, "drive_c")
 
-    def command(self, program):
+    def command(self, program, folder=None):
+        if folder:
+            if self.target == "wine":
+                return WINE_FIXED_LAYOUT + ["wine", os.path.join(folder, program + ".exe")]
+            return [os.path.join(folder, program)]
         if self.installed:
             return WINE_FIXED_LAYOUT + ["wine", self.installed + "\\" + program + ".exe"]
         if self.target == "wine":
@@ -345,6 +418,68 @@ def show(data):
     return data.decode("latin-1").encode("unicode_escape").decode()
 
 
+def leading_number(text):
+    """The number a text starts with, as the sensor reads a system number; 0 without digits."""
+    match = re.match(r"\s*(\d+)", text)
+    return int(match.group(1)) if match else 0
+
+
+def port_base(case, env, sapsim, free):
+    """The port base that takes the case's logons to their gateway ports: from the entries
+    of a description file when the case has one (the sensor logs on through it), else from
+    the profiles; "bridge": {"sysnr": N} names the system number a command line sets. None
+    when nothing names a port; SeveralBases when the logons need more than one."""
+    described, profiled = set(), set()
+    sysnr_override = case.get("bridge", {}).get("sysnr")
+    contents = list(case.get("files", {}).values()) + list(case.get("drive_files", {}).values())
+    for content in contents:
+        if isinstance(content, dict) and "profile" in content:
+            fields = dict(content["profile"])
+            service = expand(fields.get("Gwservice", ""), env, sapsim, free).strip()
+            sysnr = sysnr_override if sysnr_override is not None else \
+                leading_number(fields.get("Sysnr", ""))
+            if service.isdigit():
+                profiled.add(int(service) - sysnr)
+        elif isinstance(content, (str, dict)) and "Gwservice" in str(content):
+            text = expand(content["text"] if isinstance(content, dict) else content, env, sapsim,
+                          free)
+            fields = dict(re.findall(r"(?m)^(Gwservice|Sysnr)\.*:[ ]?(.*)$", text))
+            sysnr = sysnr_override if sysnr_override is not None else \
+                leading_number(fields.get("Sysnr", ""))
+            if fields.get("Gwservice", "").strip().isdigit():
+                profiled.add(int(fields["Gwservice"]) - sysnr)
+        elif isinstance(content, str) and "DEST=" in content:
+            entry = dict(line.split("=", 1) for line in expand(content, env, sapsim, free)
+                         .replace("\r", "").split("\n") if "=" in line)
+            if entry.get("GWSERV", "").strip().isdigit():
+                described.add(int(entry["GWSERV"]) - leading_number(entry.get("SYSNR", "")))
+    bases = described or profiled
+    if len(bases) > 1:
+        raise SeveralBases(sorted(bases))
+    return bases.pop() if bases else None
+
+
+class SeveralBases(Exception):
+    """The NW library reaches every system at the port of its system number, and the one
+    port base of a run takes only one system's port there: a case whose logons go to
+    several sapsim systems cannot run on the bridge way."""
+
+
+def runs_without_library(case):
+    """A run of the profile tool, which never loads the RFC library; only its check-install
+    reads the library's file, and so runs on the bridge way too."""
+    return case.get("program") == "quillmark-profile" and case.get("args", [""])[:1] != ["check-install"]
+
+
+def on_the_way(case, way):
+    """The case as it runs on this way: the bridge's own expectations in place."""
+    if way != "bridge" or "bridge" not in case:
+        return case
+    merged = dict(case)
+    merged.update({k: v for k, v in case["bridge"].items() if k != "skip"})
+    return merged
+
+
 def run_case(env, case):
     root = env.case_root(case["name"])
     shutil.rmtree(root, ignore_errors=True)
@@ -361,6 +496,10 @@ def run_case(env, case):
         cwd = os.path.join(root, *case.get("cwd", ".").split("/"))
         os.makedirs(cwd, exist_ok=True)
         run_env = env.wine_env() if env.target == "wine" else dict(os.environ)
+        if env.way == "bridge":
+            base = port_base(case, env, sapsim, free)
+            if base is not None:
+                run_env["QUILLMARK_NWRFC_PORT_BASE"] = str(base)
         for key, value in case.get("env", {}).items():
             run_env[key] = expand(value, env, sapsim, free)
         args = [expand(a, env, sapsim, free) for a in case.get("args", [])]
@@ -368,7 +507,8 @@ def run_case(env, case):
         stdout_to = case.get("stdout_to")
         started = time.time()
         try:
-            command = env.command(case.get("program", "quillmark")) + args
+            own = env.lay_out_nw_library(case["nw_library"], root) if "nw_library" in case else None
+            command = env.command(case.get("program", "quillmark"), own) + args
             if stdout_to == "closed":
                 command = ["sh", "-c", 'exec "$@" >&-', "sh"] + command
             with open("/dev/full", "wb") if stdout_to == "full" else open(os.devnull) as full:
@@ -493,6 +633,10 @@ def main():
                         help="the kind of Wine prefix (default: Wine's own, 64-bit)")
     parser.add_argument("--install", action="store_true",
                         help="under Wine: run the programs from the monitor's custom sensor folder")
+    parser.add_argument("--way", choices=["classic", "bridge"], default="classic",
+                        help="bridge: the sensor on the bridge and the stand-in NW RFC library")
+    parser.add_argument("--other-nw-library",
+                        help="bridge way under Wine: the NW library of the other machine type")
     parser.add_argument("--cases", default=os.path.join(HERE, "cases"))
     parser.add_argument("-k", dest="pattern", help="run only cases whose name holds this")
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
@@ -500,25 +644,37 @@ def main():
 
     cases = [c for c in load_cases(args.cases, args.pattern)
              if args.target in c.get("targets", ["native", "wine"])
-             and not (args.target == "native" and c.get("drive_files"))]
+             and not (args.target == "native" and c.get("drive_files"))
+             and not (args.way == "bridge" and "skip" in c.get("bridge", {}))
+             and (args.way == "bridge" or "nw_library" not in c)
+             and not (args.way == "bridge" and runs_without_library(c))]
+    cases = [on_the_way(c, args.way) for c in cases]
     env = Environment(args)
+    label = args.target + (" bridge" if args.way == "bridge" else "")
     failures = []
+    skipped = []
     lock = threading.Lock()
 
     def attempt(case):
         try:
             run_case(env, case)
             message = None
+        except SeveralBases as several:
+            with lock:
+                skipped.append(case["name"])
+                print(f"skip {case['name']} [{label}]: its logons need the port bases "
+                      f"{several.args[0]}")
+            return
         except CaseFailure as failure:
             message = str(failure)
         except Exception as error:  # a broken fixture is a failure too
             message = f"{type(error).__name__}: {error}"
         with lock:
             if message is None:
-                print(f"ok   {case['name']} [{args.target}]")
+                print(f"ok   {case['name']} [{label}]")
             else:
                 failures.append(case["name"])
-                print(f"FAIL {case['name']} [{args.target}]\n  {message}")
+                print(f"FAIL {case['name']} [{label}]\n  {message}")
             sys.stdout.flush()
 
     # Files at the drive root are seen by every run in the prefix: those cases run alone,
@@ -532,8 +688,9 @@ def main():
             attempt(case)
     finally:
         env.close()
-    passed = len(cases) - len(failures)
-    print(f"{passed} passed, {len(failures)} failed")
+    passed = len(cases) - len(failures) - len(skipped)
+    print(f"{passed} passed, {len(failures)} failed"
+          + (f", {len(skipped)} not run on this way" if skipped else ""))
     return 1 if failures or not cases else 0
 
 

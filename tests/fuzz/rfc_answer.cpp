@@ -27,8 +27,8 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "librfc/answer.h"
-#include "librfc/failure.h"
+#include "librfc/classic/answer.h"
+#include "librfc/classic/failure.h"
 #include "report/report_buffer.h"
 #include "rfc/call_pattern.h"
 #include "rfc/rfc_failure.h"

@@ -1,10 +1,10 @@
-#include "librfc/layout.h"
+#include "librfc/classic/layout.h"
 
 #include <cstdint>
 #include <cstring>
 #include <limits>
 
-#include "librfc/failure.h"
+#include "librfc/classic/failure.h"
 #include "wire/packed.h"
 
 namespace librfc {

@@ -1,4 +1,4 @@
-#include "librfc/internal_table.h"
+#include "librfc/classic/internal_table.h"
 
 #include <memory>
 #include <set>

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "librfc/internal_table.h"
-#include "librfc/layout.h"
+#include "librfc/classic/internal_table.h"
+#include "librfc/classic/layout.h"
 #include "wire/message.h"
 
 namespace librfc {
@@ -40,6 +40,9 @@ std::string NameText(const void* name, unsigned nlen);
 // error at the first entry that cannot be converted.
 bool CheckCall(const RFC_PARAMETER* parameters, const RFC_TABLE* tables, ListedCall& call,
                std::string& error);
+
+// Detail of an answer of a kind that has no place where it came.
+std::string UnexpectedKind(wire::MessageKind kind);
 
 // What a decoded answer to `function` gives the caller: RFC_OK with the
 // importing parameters and the tables filled; RFC_EXCEPTION or

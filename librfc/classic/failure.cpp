@@ -1,4 +1,4 @@
-#include "librfc/failure.h"
+#include "librfc/classic/failure.h"
 
 #include <algorithm>
 #include <cstdio>

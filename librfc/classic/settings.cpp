@@ -1,4 +1,4 @@
-#include "librfc/settings.h"
+#include "librfc/classic/settings.h"
 
 #include <cstdlib>
 #include <string_view>

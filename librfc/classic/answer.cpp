@@ -1,9 +1,8 @@
-#include "librfc/answer.h"
+#include "librfc/classic/answer.h"
 
 #include <cstdio>
 
-#include "librfc/connection.h"
-#include "librfc/failure.h"
+#include "librfc/classic/failure.h"
 
 namespace librfc {
 
@@ -107,6 +106,10 @@ std::string NameText(const void* name, unsigned nlen) {
   }
   if (length > wire::kMaxNameBytes) return "";
   return std::string(text, length);
+}
+
+std::string UnexpectedKind(wire::MessageKind kind) {
+  return "unexpected message kind " + std::to_string(static_cast<int>(kind));
 }
 
 bool CheckCall(const RFC_PARAMETER* parameters, const RFC_TABLE* tables, ListedCall& call,

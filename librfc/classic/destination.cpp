@@ -1,5 +1,5 @@
-// RfcOpenEx: a logon described by a connect string and a destination in
-// "SapRfc.ini" in the working directory.
+// The logon of RfcOpenEx: described by a connect string and a destination
+// in "SapRfc.ini" in the working directory.
 #include <array>
 #include <cctype>
 #include <cstdio>
@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "librfc/connection.h"
-#include "librfc/failure.h"
+#include "librfc/classic/failure.h"
+#include "librfc/classic/logon.h"
 
 namespace librfc {
 
@@ -127,6 +127,8 @@ std::optional<std::string> ApplyDestination(const std::map<std::string, std::str
   return std::nullopt;
 }
 
+}  // namespace
+
 void FillErrorInfoEx(RFC_ERROR_INFO_EX* error_info) {
   if (error_info == nullptr) return;
   const ErrorInfo& error = LastError();
@@ -135,7 +137,7 @@ void FillErrorInfoEx(RFC_ERROR_INFO_EX* error_info) {
   std::snprintf(error_info->message, sizeof(error_info->message), "%s", error.message.c_str());
 }
 
-RFC_HANDLE OpenDescribedConnection(const char* connect_string) {
+bool LogonFromConnectString(const char* connect_string, LogonRequest& request) {
   constexpr const char* kOperation = "RfcOpenEx";
   // The connect string carries the password: it never reaches a trace.
   std::map<std::string, std::string> values =
@@ -145,7 +147,7 @@ RFC_HANDLE OpenDescribedConnection(const char* connect_string) {
   auto fail = [&](const std::string& message) {
     ReportFailure(kOperation, where,
                   {"RFC_ERROR_DESTINATION", "destination not found", message, ""});
-    return RFC_HANDLE_NULL;
+    return false;
   };
   if (destination.empty()) return fail("no destination in the connect string");
   const std::optional<std::string> content = ReadIniFile();
@@ -154,7 +156,6 @@ RFC_HANDLE OpenDescribedConnection(const char* connect_string) {
   const auto entry = FindDestination(*content, destination);
   if (!entry) return fail("destination " + destination + " not in " + kIniFile);
 
-  LogonRequest request;
   request.destination = destination;
   request.client = values["CLIENT"];
   request.user = values["USER"];
@@ -163,19 +164,7 @@ RFC_HANDLE OpenDescribedConnection(const char* connect_string) {
   if (const auto problem = ApplyDestination(*entry, destination, request)) {
     return fail(*problem);
   }
-  return OpenConnection(kOperation, request);
+  return true;
 }
-
-}  // namespace
 
 }  // namespace librfc
-
-extern "C" {
-
-RFC_HANDLE RFC_CALL RfcOpenEx(const char* connect_string, RFC_ERROR_INFO_EX* error_info) {
-  const RFC_HANDLE handle = librfc::OpenDescribedConnection(connect_string);
-  if (handle == RFC_HANDLE_NULL) librfc::FillErrorInfoEx(error_info);
-  return handle;
-}
-
-}  // extern "C"

@@ -1,0 +1,226 @@
+#include "bridge/nw_library.h"
+
+#include <cstddef>
+#include <mutex>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#include <unistd.h>
+#endif
+
+namespace bridge {
+
+namespace {
+
+// A function's name and the bytes of its arguments on 32-bit Windows, where
+// a library may export the decorated name (_RfcInvoke@12) instead.
+struct Wanted {
+  const char* name;
+  int argument_bytes;
+};
+
+#if defined(_WIN32)
+using LibraryHandle = HMODULE;
+
+// The folder of the module this code is in, with its final backslash; empty
+// when it cannot be told.
+std::wstring OwnFolder() {
+  HMODULE self = nullptr;
+  if (!GetModuleHandleExW(
+          GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+          reinterpret_cast<LPCWSTR>(&OwnFolder), &self)) {
+    return L"";
+  }
+  wchar_t path[MAX_PATH + 1];
+  const DWORD length = GetModuleFileNameW(self, path, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return L"";
+  std::wstring folder(path, length);
+  const std::size_t slash = folder.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? L"" : folder.substr(0, slash + 1);
+}
+
+std::string LoadFailure(DWORD error) {
+  switch (error) {
+    case ERROR_MOD_NOT_FOUND:
+      return "sapnwrfc.dll or a library it needs not found";
+    case ERROR_BAD_EXE_FORMAT:
+      return "sapnwrfc.dll is not of this program's machine type";
+    default:
+      return "sapnwrfc.dll not loaded, error " + std::to_string(error);
+  }
+}
+
+// The NW library's Unicode layer loads the ICU libraries itself, from the
+// folders of PATH, and ends the whole process when it cannot find them: the
+// bridge looks for them first, beside itself, in the program's folder and on
+// PATH, so that their absence is a failed logon with its reason instead.
+constexpr const wchar_t* kIcuFiles[] = {L"icuuc50.dll", L"icuin50.dll", L"icudt50.dll"};
+
+bool FoundForLoader(const std::wstring& own_folder, const wchar_t* name) {
+  if (!own_folder.empty() &&
+      GetFileAttributesW((own_folder + name).c_str()) != INVALID_FILE_ATTRIBUTES) {
+    return true;
+  }
+  wchar_t found[MAX_PATH + 1];
+  // The program's folder, the system folders and PATH, as the loader searches.
+  return SearchPathW(nullptr, name, nullptr, MAX_PATH, found, nullptr) != 0;
+}
+
+std::string MissingIcuFile(const std::wstring& own_folder) {
+  for (const wchar_t* name : kIcuFiles) {
+    if (!FoundForLoader(own_folder, name)) {
+      std::string narrow;
+      for (const wchar_t* c = name; *c != L'\0'; ++c) narrow.push_back(static_cast<char>(*c));
+      return narrow;
+    }
+  }
+  return "";
+}
+
+LibraryHandle OpenLibrary(std::string& reason) {
+  const std::wstring own = OwnFolder();
+  if (const std::string missing = MissingIcuFile(own); !missing.empty()) {
+    reason = missing + " of the NW RFC library not found beside it or on PATH";
+    return nullptr;
+  }
+  // Its own folder first: beside the bridge is where the administrator put
+  // it; a library of the same name elsewhere on PATH is not ours to prefer.
+  const std::wstring folder = OwnFolder();
+  DWORD error = ERROR_MOD_NOT_FOUND;
+  if (!folder.empty()) {
+    const std::wstring path = folder + L"sapnwrfc.dll";
+    // The folder of the library is searched for the libraries it needs.
+    HMODULE library = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (library != nullptr) return library;
+    error = GetLastError();
+    if (error != ERROR_MOD_NOT_FOUND && error != ERROR_FILE_NOT_FOUND &&
+        GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+      reason = LoadFailure(error);
+      return nullptr;
+    }
+  }
+  HMODULE library = LoadLibraryW(L"sapnwrfc.dll");
+  if (library == nullptr) reason = LoadFailure(GetLastError());
+  return library;
+}
+
+void* Resolve(LibraryHandle library, const Wanted& wanted) {
+  FARPROC address = GetProcAddress(library, wanted.name);
+#if !defined(_WIN64)
+  if (address == nullptr) {
+    const std::string decorated =
+        std::string("_") + wanted.name + "@" + std::to_string(wanted.argument_bytes);
+    address = GetProcAddress(library, decorated.c_str());
+  }
+#endif
+  return reinterpret_cast<void*>(address);
+}
+#else
+using LibraryHandle = void*;
+
+std::string OwnFolder() {
+  Dl_info info;
+  if (dladdr(reinterpret_cast<void*>(&OwnFolder), &info) == 0 || info.dli_fname == nullptr) {
+    return "";
+  }
+  const std::string path = info.dli_fname;
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+LibraryHandle OpenLibrary(std::string& reason) {
+  const std::string folder = OwnFolder();
+  if (!folder.empty()) {
+    const std::string path = folder + "libsapnwrfc.so";
+    if (void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) return library;
+    const char* error = dlerror();
+    // A file that is there but cannot be loaded is the fault to report; one
+    // that is not there leaves the usual search.
+    if (access(path.c_str(), F_OK) == 0) {
+      reason = std::string("libsapnwrfc.so not loaded: ") + (error ? error : "unknown error");
+      return nullptr;
+    }
+  }
+  void* library = dlopen("libsapnwrfc.so", RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) {
+    const char* error = dlerror();
+    reason = std::string("libsapnwrfc.so not loaded: ") + (error ? error : "unknown error");
+  }
+  return library;
+}
+
+void* Resolve(LibraryHandle library, const Wanted& wanted) { return dlsym(library, wanted.name); }
+#endif
+
+template <typename Pointer>
+bool Take(LibraryHandle library, const Wanted& wanted, Pointer& pointer, std::string& reason) {
+  void* address = Resolve(library, wanted);
+  if (address == nullptr) {
+    if (reason.empty()) reason = std::string(NwLibraryName()) + " lacks " + wanted.name;
+    return false;
+  }
+  pointer = reinterpret_cast<Pointer>(address);
+  return true;
+}
+
+bool ResolveAll(LibraryHandle library, NwFunctions& f, std::string& reason) {
+  bool ok = true;
+  ok &= Take(library, {"RfcOpenConnection", 12}, f.OpenConnection, reason);
+  ok &= Take(library, {"RfcCloseConnection", 8}, f.CloseConnection, reason);
+  ok &= Take(library, {"RfcCancel", 8}, f.Cancel, reason);
+  ok &= Take(library, {"RfcGetFunctionDesc", 12}, f.GetFunctionDesc, reason);
+  ok &= Take(library, {"RfcCreateFunction", 8}, f.CreateFunction, reason);
+  ok &= Take(library, {"RfcDestroyFunction", 8}, f.DestroyFunction, reason);
+  ok &= Take(library, {"RfcInvoke", 12}, f.Invoke, reason);
+  ok &= Take(library, {"RfcSetChars", 20}, f.SetChars, reason);
+  ok &= Take(library, {"RfcGetChars", 20}, f.GetChars, reason);
+  ok &= Take(library, {"RfcSetInt", 16}, f.SetInt, reason);
+  ok &= Take(library, {"RfcGetInt", 16}, f.GetInt, reason);
+  ok &= Take(library, {"RfcSetInt2", 16}, f.SetInt2, reason);
+  ok &= Take(library, {"RfcGetInt2", 16}, f.GetInt2, reason);
+  ok &= Take(library, {"RfcSetDate", 16}, f.SetDate, reason);
+  ok &= Take(library, {"RfcGetDate", 16}, f.GetDate, reason);
+  ok &= Take(library, {"RfcSetTime", 16}, f.SetTime, reason);
+  ok &= Take(library, {"RfcGetTime", 16}, f.GetTime, reason);
+  ok &= Take(library, {"RfcGetStructure", 16}, f.GetStructure, reason);
+  ok &= Take(library, {"RfcGetTable", 16}, f.GetTable, reason);
+  ok &= Take(library, {"RfcGetRowCount", 12}, f.GetRowCount, reason);
+  ok &= Take(library, {"RfcMoveTo", 12}, f.MoveTo, reason);
+  ok &= Take(library, {"RfcAppendNewRow", 8}, f.AppendNewRow, reason);
+  ok &= Take(library, {"RfcGetRcAsString", 4}, f.GetRcAsString, reason);
+  return ok;
+}
+
+std::once_flag loaded;
+NwFunctions functions;
+bool usable = false;
+std::string load_reason;
+
+void Load() {
+  LibraryHandle library = OpenLibrary(load_reason);
+  if (library == nullptr) return;
+  // A library that lacks a function stays loaded: it may have started
+  // threads of its own, and unloading it under them is worse than the
+  // memory it holds.
+  usable = ResolveAll(library, functions, load_reason);
+}
+
+}  // namespace
+
+const char* NwLibraryName() {
+#if defined(_WIN32)
+  return "sapnwrfc.dll";
+#else
+  return "libsapnwrfc.so";
+#endif
+}
+
+const NwFunctions* LoadNwLibrary(std::string& reason) {
+  std::call_once(loaded, Load);
+  reason = load_reason;
+  return usable ? &functions : nullptr;
+}
+
+}  // namespace bridge

@@ -1,0 +1,31 @@
+// The bridge's texts: the classic side's single-byte characters (Latin-1,
+// the code page the classic library worked in) and the NW library's UTF-16,
+// one 2-byte unit at a time in native byte order.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace bridge {
+
+// Every byte is the character of that number.
+std::u16string Utf16FromLatin1(std::string_view text);
+
+// length units of UTF-16; a character outside Latin-1 (a surrogate pair
+// counts as one character, a lone surrogate as one as well) becomes "#".
+std::string Latin1FromUtf16(const char16_t* text, std::size_t length);
+
+// The text of a terminated field of capacity units (a field the library
+// left unterminated ends at its capacity), in Latin-1, cut to at most width
+// characters. A character is never split: one byte is one character.
+std::string FieldText(const char16_t* text, std::size_t capacity, std::size_t width);
+
+// The decimal text of a packed number as the NW library writes it (blanks
+// around, the sign before or after the digits, "," or "." before the
+// fraction) in the classic side's form "-123.45": no value when it is no
+// number.
+std::optional<std::string> CanonicalDecimal(std::string_view text);
+
+}  // namespace bridge
