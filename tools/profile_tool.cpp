@@ -30,6 +30,8 @@ constexpr const char* MainUsage =
     "  check FILE   say whether a profile, listing or path file is valid, and what is\n"
     "               wrong\n"
     "  where NAME   show where the sensor looks for the profile NAME, step by step\n"
+    "  test NAME    log on with the profile NAME as the sensor would, make its calls\n"
+    "               and say why a step fails\n"
     "  check-install [FOLDER]\n"
     "               say whether the sensor will work in its folder\n"
     "\n"
