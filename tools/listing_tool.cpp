@@ -1,7 +1,12 @@
 #include "tools/listing_tool.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "platform/files.h"
+#include "records/measured_items.h"
 #include "records/messages.h"
+#include "records/multi_system.h"
 #include "records/run_parameters.h"
 #include "records/text.h"
 #include "tools/listing_folder_check.h"
@@ -35,11 +40,29 @@ constexpr const char* ListingUsage =
     "ITEM   Table_Spaces, TblSpc_Online or TblSpc_Offline, in this letter case\n"
     "KIND   profile (the entry, the default), alias (the entry without its last\n"
     "       four characters), host (the profile's Hostname) or sid (its Destination)\n"
-    "TEXT   further parameters of the sensor's run, such as CH=2\n"
+    "TEXT   further parameters of the sensor's run, such as CH=2 or ,Budget=20: the\n"
+    "       keywords ,Budget= ,Host= ,No= and ,Syslog count only after a comma\n"
     "The text of a sensor line has at most 127 characters.\n";
 
-// The three channels a system can report; the sensor compares them exactly.
-constexpr const char* ChannelNames[] = {"Table_Spaces", "TblSpc_Online", "TblSpc_Offline"};
+// The monitor officially takes at most this many channels from one sensor.
+constexpr std::size_t MonitorChannelLimit = 50;
+
+// The keywords a sensor line's parameters can carry. The sensor looks for
+// each in the upper-cased parameters, most of them only right after a comma:
+// written without it, a keyword is read as nothing.
+struct SensorKeyword {
+  std::string_view Word;  // upper case, as the sensor looks for it
+  bool AfterComma;
+  bool TakesValue;
+  const char* Meaning;
+};
+constexpr SensorKeyword SensorKeywords[] = {
+    {"BUDGET=", true, true, "time budget"},
+    {"HOST=", true, true, "every logon reaches the host"},
+    {"NO=", true, true, "every logon takes the system number"},
+    {"SYSLOG", true, false, "trace lines in Quillmark.Trc"},
+    {"CH=", false, true, "the Brennik form prints only channel"},
+};
 
 struct NamingKind {
   const char* option;   // the value of --naming
@@ -54,12 +77,7 @@ constexpr NamingKind NamingKinds[] = {
     {"sid", ",Sid", ChannelNamedByDestination, "the Destination of the system's profile"},
 };
 
-bool IsChannelName(std::string_view item) {
-  for (const char* name : ChannelNames) {
-    if (item == name) return true;
-  }
-  return false;
-}
+bool IsChannelName(std::string_view item) { return FindMeasuredItem(item) != nullptr; }
 
 const NamingKind& NamingOf(int kind) {
   for (const NamingKind& naming : NamingKinds) {
@@ -261,10 +279,92 @@ void DescribeListing(const GlobalListing& listing, ListingFile file, const std::
     }
   }
   report += NameEndWarnings(taken, prefix);
-  if (!IsChannelName(listing.ItemName)) {
-    report += prefix + "warning: the item is none of Table_Spaces, TblSpc_Online, " +
-              "TblSpc_Offline (letter case counts): no system gets a channel\n";
+  std::size_t channels = 0;
+  for (const std::string& entry : taken) {
+    if (!entry.empty() && entry.size() <= ListingEntryRoom) ++channels;
   }
+  if (channels > MonitorChannelLimit) {
+    report += prefix + "warning: " + std::to_string(channels) +
+              " entries: the sensor prints a channel for each system it measures, up to " +
+              std::to_string(channels) + ", more than the " + std::to_string(MonitorChannelLimit) +
+              " channels the monitor takes in one sensor: split the entries over several "
+              "sensors, each with a sensor name of its own and its own lines\n";
+  }
+}
+
+std::string WordValue(std::string_view word, std::size_t keyword_size) {
+  return std::string(word.substr(std::min(keyword_size, word.size())));
+}
+
+// A word of a sensor line's parameters, as the sensor's search for its
+// keywords meets it.
+struct ParameterWord {
+  std::string_view Text;
+  const SensorKeyword* Keyword = nullptr;  // the keyword it begins with, if any
+  std::string Fault;                       // why the sensor reads it as nothing
+};
+
+std::vector<ParameterWord> ParameterWords(std::string_view parameters) {
+  std::vector<ParameterWord> words;
+  std::size_t start = 0;
+  while (start < parameters.size()) {
+    const std::size_t end = std::min(parameters.find_first_of(" ,", start), parameters.size());
+    ParameterWord word;
+    word.Text = parameters.substr(start, end - start);
+    const bool after_comma = start > 0 && parameters[start - 1] == ',';
+    start = end + 1;
+    if (word.Text.empty() || word.Text.starts_with("Item=")) continue;
+    const std::string upper = UpperCase(word.Text);
+    for (const SensorKeyword& candidate : SensorKeywords) {
+      if (upper.starts_with(candidate.Word)) word.Keyword = &candidate;
+    }
+    if (word.Keyword == nullptr && word.Text.find('=') != std::string_view::npos) {
+      word.Fault = Quoted(word.Text) + " is no keyword of the sensor: it does nothing";
+    } else if (word.Keyword != nullptr && word.Keyword->AfterComma && !after_comma) {
+      word.Fault = Quoted(word.Text) +
+                   " is read as nothing: the sensor takes it only after a comma, as \"," +
+                   std::string(word.Text) + "\"";
+    }
+    words.push_back(std::move(word));
+  }
+  return words;
+}
+
+// What the sensor does with the keywords of the sensor line's parameters,
+// and the faults: a keyword written so that the sensor reads it as nothing,
+// and a word such as "Timeout=30" that no keyword of the sensor is.
+struct KeywordFindings {
+  std::string acted_on;
+  std::string faults;
+};
+
+KeywordFindings SensorLineKeywords(const GlobalListing& listing, const std::string& prefix) {
+  KeywordFindings found;
+  const std::string upper = UpperCase(listing.SensorParameters);
+  const std::optional<std::uint32_t> budget = TimeBudgetOf(upper);
+  std::string acted = "item " + Quoted(listing.ItemName) + ", channel names " +
+                      NamingOf(listing.ChannelNameKind).option;
+  if (upper.find(",BUDGET=") == std::string::npos) {
+    acted += ", time budget " + std::to_string(DefaultTimeBudgetSeconds) + " s (the default)";
+  } else if (budget && *budget == 0) {
+    acted += ", no time budget";
+  } else if (budget) {
+    acted += ", time budget " + std::to_string(*budget) + " s";
+  }
+  for (const ParameterWord& word : ParameterWords(listing.SensorParameters)) {
+    if (!word.Fault.empty()) {
+      found.faults += prefix + "fault: the sensor line's " + word.Fault + "\n";
+      continue;
+    }
+    // The budget is shown above, or is a fault of its own.
+    if (word.Keyword == nullptr || word.Keyword->Word == "BUDGET=") continue;
+    acted += ", " + std::string(word.Keyword->Meaning);
+    if (word.Keyword->TakesValue) {
+      acted += " " + Quoted(WordValue(word.Text, word.Keyword->Word.size()));
+    }
+  }
+  found.acted_on = prefix + "the sensor acts on: " + acted + "\n";
+  return found;
 }
 
 // Why the sensor found no sensor line, where the file shows it: the sensors
@@ -315,9 +415,8 @@ ListingLines GlobalSensorLine(std::string_view sensor_name, std::string_view ite
   lines.fault = SensorNameFault(sensor_name);
   if (!lines.fault.empty()) return lines;
   if (!IsChannelName(item)) {
-    lines.fault = "the item " + Quoted(item) +
-                  " is none of Table_Spaces, TblSpc_Online, TblSpc_Offline (letter case "
-                  "counts): no system would get a channel";
+    lines.fault = "the item " + Quoted(item) + " is none of " + MeasuredItemNames() +
+                  " (letter case counts): the sensor refuses it";
     return lines;
   }
   if (HasControlCharacter(parameters)) {
@@ -330,6 +429,13 @@ ListingLines GlobalSensorLine(std::string_view sensor_name, std::string_view ite
     if (parameters.find(keyword) != std::string_view::npos) {
       lines.fault = std::string("the parameters hold \"") + keyword +
                     "\", which the sensor reads as part of the sensor line, not as a parameter";
+      return lines;
+    }
+  }
+  // Written so that the sensor reads each keyword, or not at all.
+  for (const ParameterWord& word : ParameterWords(parameters)) {
+    if (!word.Fault.empty()) {
+      lines.fault = "the parameters' " + word.Fault;
       return lines;
     }
   }
@@ -388,9 +494,10 @@ ListingCheckReport CheckListing(std::FILE* stream, std::string_view name, Listin
                                 std::string_view word, std::FILE* again,
                                 const PasswordTableBytes* table) {
   const std::string prefix = std::string(name) + ": ";
-  const GlobalListing listing = file == ListingFile::Global
-                                    ? ParseGlobalListing(stream, file, UpperCase(word), "")
-                                    : ParseGlobalListing(stream, file, "", ItemNameFrom(word));
+  GlobalListing listing = file == ListingFile::Global
+                              ? ParseGlobalListing(stream, file, UpperCase(word), "")
+                              : ParseGlobalListing(stream, file, "", ItemNameFrom(word));
+  RefuseUnknownItem(listing);
   ListingCheckReport result;
   std::string& report = result.text;
   // A file the sensor refuses unread is not read here either.
@@ -429,12 +536,21 @@ ListingCheckReport CheckListing(std::FILE* stream, std::string_view name, Listin
       report += lines.text;
       report += MissedLines(lines_stream, prefix, file, listing.Error);
     }
+    if (listing.Error == ListingError::ItemUnknown) {
+      report += prefix + "the item " + Quoted(listing.ItemName) + " is none of " +
+                MeasuredItemNames() + " (letter case counts)\n";
+    }
     report +=
         prefix + "the sensor reports \"" + ListingErrorText(listing.Error, base, word) + "\"\n";
     return result;
   }
   DescribeListing(listing, file, prefix, table == nullptr, report);
-  const std::string budget_fault = file == ListingFile::Global ? BudgetFault(listing, prefix) : "";
+  std::string budget_fault;
+  if (file == ListingFile::Global) {
+    const KeywordFindings keywords = SensorLineKeywords(listing, prefix);
+    report += keywords.acted_on;
+    budget_fault = BudgetFault(listing, prefix) + keywords.faults;
+  }
   report += budget_fault;
   ListingFindings entries;
   if (table != nullptr) {
