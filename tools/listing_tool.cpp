@@ -149,13 +149,6 @@ std::string Padded(std::string_view name, std::size_t width) {
   return padded;
 }
 
-std::string Quoted(std::string_view text) {
-  std::string quoted = "\"";
-  quoted.append(text);
-  quoted += '"';
-  return quoted;
-}
-
 struct Option {
   const char* name;
   std::string* value;
@@ -463,6 +456,25 @@ ListingLines ProfileToolServerLines(const std::vector<std::string>& entries) {
 
 namespace {
 
+// A byte-order mark in front of the first line: the sensor reads it as part
+// of that line, whose tag it then does not find; and a file saved as UTF-16,
+// none of whose lines it reads. Rewinds the stream.
+std::string EncodingFault(std::FILE* stream, const std::string& prefix) {
+  std::string first;
+  ReadLinePiece(stream, ListingLineRoom, first);
+  std::rewind(stream);
+  if (first.starts_with("\xEF\xBB\xBF")) {
+    return prefix + "line 1 begins with a UTF-8 byte-order mark (EF BB BF), which the sensor " +
+           "reads as part of the line, so that line is not read as the line it is: save the " +
+           "file as plain text (ANSI) without it\n";
+  }
+  if (first.starts_with("\xFF\xFE") || first.starts_with("\xFE\xFF")) {
+    return prefix + "the file is saved as UTF-16 (\"Unicode\"), which the sensor reads byte by " +
+           "byte: it finds none of its lines; save it as plain text (ANSI)\n";
+  }
+  return "";
+}
+
 // A sensor line whose time budget the run refuses: every run over it ends in
 // that error before it measures anything.
 std::string BudgetFault(const GlobalListing& listing, const std::string& prefix) {
@@ -505,12 +517,19 @@ ListingCheckReport CheckListing(std::FILE* stream, std::string_view name, Listin
   std::FILE* lines_stream = over_bound ? nullptr : again;
   // A NUL ends the line for the sensor: whatever stands after it, entries
   // included, is never read.
+  // A file saved as UTF-16 holds a zero byte beside every character: named
+  // once, as what it is, and its lines not looked at one by one.
+  const std::string encoding_fault =
+      lines_stream != nullptr ? EncodingFault(lines_stream, prefix) : "";
+  const bool utf16 = encoding_fault.find("UTF-16") != std::string::npos;
+  if (utf16) lines_stream = nullptr;
   std::string nul_faults;
   if (lines_stream != nullptr) {
     nul_faults = NulByteFaults(lines_stream, ListingLineRoom, prefix);
     std::rewind(lines_stream);
   }
-  report += nul_faults;
+  report += encoding_fault + nul_faults;
+  nul_faults += encoding_fault;
   if (file == ListingFile::Global) {
     // What the sensor compares, so that a line that does not match shows why.
     const std::string key = SensorKey(UpperCase(word)).substr(0, ListingSensorNameWidth);

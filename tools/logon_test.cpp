@@ -136,7 +136,10 @@ std::FILE* LocateProfile(const std::string& name) {
     Say("profile: " + Shown(name) + " beside " + frontend +
         ".exe in the working folder, as the sensor reads it there");
     std::FILE* profile = OpenFile(name, "r");
-    if (profile == nullptr) SensorReports(MissingProfileText(name));
+    if (profile == nullptr) {
+      Say("profile: not there" + TextExtensionNote(name));
+      SensorReports(MissingProfileText(name));
+    }
     return profile;
   }
   const SensorSearchResult search = SearchSensorDirectory(name, nullptr);

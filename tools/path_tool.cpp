@@ -87,7 +87,8 @@ void ReportPathFileLines(const std::vector<std::string>& lines, const std::strin
 std::string Tried(const SensorSearchLog::Try& attempt) {
   std::string text = "tried " + Shown(attempt.Path);
   if (LastPathSeparator(attempt.Path) == std::string::npos) text += " (in the working folder)";
-  return text + (attempt.Found ? ": found\n" : ": not there\n");
+  return text +
+         (attempt.Found ? ": found\n" : ": not there" + TextExtensionNote(attempt.Path) + "\n");
 }
 
 // The Path-Usage check on the folder the profile was found in.

@@ -203,13 +203,6 @@ int RunScramble(const std::vector<std::string>& args, std::FILE* in, std::FILE* 
   return ToolSuccess;
 }
 
-std::string Quoted(std::string_view text) {
-  std::string quoted = "\"";
-  quoted.append(text);
-  quoted += '"';
-  return quoted;
-}
-
 bool IsSystemNumber(std::string_view value) {
   return value.size() == 2 && value[0] >= '0' && value[0] <= '9' && value[1] >= '0' &&
          value[1] <= '9';
@@ -342,7 +335,7 @@ int RunCheck(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
   // Read as the sensor reads it: a regular file, its bytes as they stand.
   std::FILE* stream = OpenNativeFile(args[1], "r");
   if (stream == nullptr) {
-    Message(err, "cannot open " + args[1]);
+    Message(err, "cannot open " + args[1] + TextExtensionNote(args[1]));
     return ToolFailure;
   }
   const ProfileCheckReport report = CheckProfile(stream, args[1], table);
