@@ -241,7 +241,7 @@ std::string NameEndWarnings(const std::vector<std::string>& entries, const std::
 // What a listing holds beyond its error: entries, item, naming, and what
 // the sensor will do with entries it cannot use.
 void DescribeListing(const GlobalListing& listing, ListingFile file, const std::string& prefix,
-                     bool entry_warnings, std::string& report) {
+                     bool entry_warnings, bool item_given, std::string& report) {
   std::string_view entries = listing.ServerListing;
   std::vector<std::string> taken;
   while (!entries.empty()) taken.push_back(TakeNextEntry(entries));
@@ -249,8 +249,13 @@ void DescribeListing(const GlobalListing& listing, ListingFile file, const std::
   for (std::size_t i = 0; i < taken.size(); ++i) {
     report += prefix + "entry " + std::to_string(i + 1) + ": " + Quoted(taken[i]) + "\n";
   }
-  report += prefix + "item: " + Quoted(listing.ItemName) +
-            (file == ListingFile::ProfileTool ? " (from ITEM= on the command line)\n" : "\n");
+  if (file == ListingFile::Global) {
+    report += prefix + "item: " + Quoted(listing.ItemName) + "\n";
+  } else if (item_given) {
+    report += prefix + "item: " + Quoted(listing.ItemName) + " (from ITEM= on the command line)\n";
+  } else {
+    report += prefix + "item: none in the file: each sensor's ITEM= names it on its command line\n";
+  }
   const NamingKind& naming = NamingOf(listing.ChannelNameKind);
   report += prefix + "channel names: " + naming.option + " (" + naming.meaning + ")\n";
   if (file == ListingFile::Global) {
@@ -504,7 +509,7 @@ bool ListingFileOfName(std::string_view name, ListingFile& file) {
 
 ListingCheckReport CheckListing(std::FILE* stream, std::string_view name, ListingFile file,
                                 std::string_view word, std::FILE* again,
-                                const PasswordTableBytes* table) {
+                                const PasswordTableBytes* table, bool item_given) {
   const std::string prefix = std::string(name) + ": ";
   GlobalListing listing = file == ListingFile::Global
                               ? ParseGlobalListing(stream, file, UpperCase(word), "")
@@ -563,7 +568,7 @@ ListingCheckReport CheckListing(std::FILE* stream, std::string_view name, Listin
         prefix + "the sensor reports \"" + ListingErrorText(listing.Error, base, word) + "\"\n";
     return result;
   }
-  DescribeListing(listing, file, prefix, table == nullptr, report);
+  DescribeListing(listing, file, prefix, table == nullptr, item_given, report);
   std::string budget_fault;
   if (file == ListingFile::Global) {
     const KeywordFindings keywords = SensorLineKeywords(listing, prefix);
