@@ -21,7 +21,12 @@ rules: librfc and wire never include the sensor, sapsim only wire, nwrfc (the
 stand-in of the current library) only wire and its own interface
 "sapnwrfc_library.h", the bridge only its own folder, librfc, wire and the
 two libraries' interfaces, and the profile tool only what runs without the
-RFC library (platform, records, config).
+RFC library (platform, records, config), but for its logon test: that one
+runs the sensor's own logon, calls and reports, which keep their state in the
+run-wide records, on the library it loads itself when the test begins, so its
+two files (LOGON_TEST_FILES) may also include rfc/, measure/, report/, the
+run-wide records and the library's interface. The sensor's run/ stays out of
+the tool.
 
 Usage: check_layers.py [ROOT]   (prints each violation; exit 1 if any)
 """
@@ -34,6 +39,8 @@ SENSOR_LAYERS = {"platform": 0, "records": 1, "report": 2, "config": 3, "rfc": 3
                  "measure": 4, "run": 5}
 LIBRARY_INTERFACE = "rfc_library.h"
 NW_LIBRARY_INTERFACE = "sapnwrfc_library.h"
+LOGON_TEST_FILES = ("logon_test.cpp", "loaded_rfc_library.cpp")
+LOGON_TEST_USES = ("rfc/", "measure/", "report/", "records/run_records.h", LIBRARY_INTERFACE)
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 
 
@@ -58,7 +65,7 @@ def check_sensor_file(relative, included):
     return None
 
 
-def check_program_file(program, included):
+def check_program_file(program, included, relative=""):
     allowed = {
         "librfc": ("librfc/", "wire/"),
         "wire": ("wire/",),
@@ -72,6 +79,8 @@ def check_program_file(program, included):
     if included == NW_LIBRARY_INTERFACE and program == "bridge":
         return None
     if included == NW_LIBRARY_INTERFACE and program == "nwrfc":
+        return None
+    if program == "tools" and relative in LOGON_TEST_FILES and included.startswith(LOGON_TEST_USES):
         return None
     if included.startswith(allowed):
         if program == "tools" and included.startswith("records/run_records"):
@@ -112,7 +121,7 @@ def main():
                         if "/" in included and own != target:
                             folder_uses.setdefault(own, set()).add(target)
                     else:
-                        problem = check_program_file(top, included)
+                        problem = check_program_file(top, included, relative)
                     if problem:
                         violations.append(f"{top}/{relative} {problem}")
     violations += folder_cycles(folder_uses)

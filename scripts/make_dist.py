@@ -37,6 +37,19 @@ def read(path):
         return f.read()
 
 
+def administrator_text(text):
+    """A document as the archive ships it: links and names of the shipped documents as their
+    .txt files; what only the developers' tree has (the entries' "Shown by" notes on tests, the
+    section on how a page is checked) left out."""
+    shipped = "|".join(re.escape(name) for name in DOCUMENTS)
+    text = re.sub(r"\((?:docs/)?(" + shipped + r")\.md(#[^)]*)?\)", r"(\1.txt\2)", text)
+    text = re.sub(r"\[(" + shipped + r")\.md\]", r"[\1.txt]", text)
+    text = re.sub(r"`(?:docs/)?(" + shipped + r")\.md`", r"`\1.txt`", text)
+    text = re.sub(r"^- \*\*Shown by[:*].*\n(?:  .*\n)*", "", text, flags=re.M)
+    text = re.sub(r"^## How this page is checked\n.*?(?=^## |\Z)", "", text, flags=re.M | re.S)
+    return text
+
+
 def windows_text(data):
     """Text with CR LF line ends, as every Windows editor shows it."""
     return data.replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
@@ -88,8 +101,8 @@ def archive_files(bin_folder, platform_text, bits, suffix, release, commit, want
                            arch=suffix)
     files.append(("README.txt", windows_text(readme.encode())))
     for document in DOCUMENTS:
-        data = read(os.path.join(ROOT, "docs", document + ".md"))
-        files.append((f"docs/{document}.txt", windows_text(data)))
+        text = read(os.path.join(ROOT, "docs", document + ".md")).decode()
+        files.append((f"docs/{document}.txt", windows_text(administrator_text(text).encode())))
     for example in EXAMPLES:
         data = read(os.path.join(ROOT, "examples", "probe", example))
         files.append((f"examples/{example}", windows_text(data)))

@@ -151,8 +151,17 @@ def main():
             other_machine = "32-bit (x86)" if arch == "x64" else "64-bit (x64)"
             base = dict(programs, **{"librfc32.dll": libraries[arch], "P01.P00": good_profile,
                                      "SAP Tessarin.Gbl": LISTING.encode()})
+            # Without a path file the sensor, started in its own folder, refuses the
+            # profile it finds there: the guide's path file names the folder itself.
             probe.path_file(None)
             probe.lay_out(base)
+            code, output = probe.check_install()
+            check(code == 1 and "C:\\PRTG_Path.Txt: none: started by the monitor in this folder, "
+                  "the sensor finds the profile in its working folder and refuses it (\"Sorry, "
+                  "invalid Path-Usage...\"); write this folder into it: echo "
+                  f"{WINDOWS_FOLDER}> C:\\PRTG_Path.Txt" in output,
+                  f"{arch}: check-install is not ready without a path file:\n{output}")
+            probe.path_file(WINDOWS_FOLDER + "\r\n")
             code, output = probe.check_install()
             expected = (
                 f"quillmark.exe: a {machine} program\n"
@@ -160,8 +169,9 @@ def main():
                 "names, as quillmark.exe needs\n"
                 "P01.P00: valid\n")
             check(code == 0 and output.startswith(expected) and
-                  f"C:\\PRTG_Path.Txt: none; the sensor finds this folder as \\Program Files\\"
-                  in output and output.endswith(f"ready: the sensor will work in {WINDOWS_FOLDER}\n"),
+                  f"C:\\PRTG_Path.Txt: names {WINDOWS_FOLDER}\\, which leads the sensor to this "
+                  "folder\n" in output and
+                  output.endswith(f"ready: the sensor will work in {WINDOWS_FOLDER}\n"),
                   f"{arch}: check-install passes with the library of its build:\n{output}")
 
             probe.lay_out(dict(base, **{"librfc32.dll": libraries[other]}))
@@ -204,7 +214,32 @@ def main():
             code, output = probe.check_install()
             check(code == 1 and line in output, f"check-install names {what}:\n{output}")
 
+        # A library that Windows finds in the system folder, not beside the sensor.
+        system32 = os.path.join(probe.drive, "windows", "system32", "librfc32.dll")
+        probe.lay_out({name: data for name, data in base.items() if name != "librfc32.dll"})
+        write(system32, libraries["x64"])
+        code, output = probe.check_install()
+        os.remove(system32)
+        check(code == 0 and "librfc32.dll: not in this folder; Windows loads "
+              "C:\\windows\\system32\\librfc32.dll for the sensor" in output.replace("Windows\\system32", "windows\\system32")
+              and "librfc32.dll: a 64-bit (x64) library with the twelve functions" in output,
+              f"check-install names the library Windows finds in the system folder:\n{output}")
+
         probe.lay_out(base)
+        for what, text, line in [
+                ("a trailing blank", WINDOWS_FOLDER + " \r\n", "ends with a blank"),
+                ("a byte-order mark", "\ufeff" + WINDOWS_FOLDER + "\r\n", "UTF-8 byte-order mark"),
+                ("UTF-16", None, "saved as UTF-16")]:
+            if text is None:
+                path = os.path.join(probe.drive, "PRTG_Path.Txt")
+                write(path, (WINDOWS_FOLDER + "\r\n").encode("utf-16"))
+            else:
+                probe.path_file(text)
+            code, output = probe.check_install()
+            check(code == 1 and line in output and
+                  f"C:\\PRTG_Path.Txt: write this folder into it: echo {WINDOWS_FOLDER}> "
+                  "C:\\PRTG_Path.Txt" in output,
+                  f"check-install names a path file with {what}:\n{output}")
         probe.path_file("C:\\Elsewhere\r\n")
         code, output = probe.check_install()
         check(code == 1 and "C:\\PRTG_Path.Txt: names C:\\Elsewhere\\, which does not lead the "

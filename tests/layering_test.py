@@ -38,6 +38,13 @@ CASES = [
                                                       '#include "sapnwrfc_library.h"\n'}, 0, ""),
     ("bridge includes the sensor", {"bridge/a.cpp": '#include "rfc/b.h"\n'}, 1,
      "bridge/ may not use"),
+    ("the logon test runs the sensor's calls", {"tools/logon_test.cpp":
+                                                '#include "rfc/b.h"\n#include "records/run_records.h"\n'},
+     0, ""),
+    ("the logon test stays out of the run", {"tools/logon_test.cpp": '#include "run/b.h"\n'}, 1,
+     "tools/ may not use"),
+    ("the tool's other files keep no run-wide records",
+     {"tools/a.cpp": '#include "records/run_records.h"\n'}, 1, "keeps no run-wide records"),
     ("folder of no layer", {"src/extra/a.cpp": '#include "platform/b.h"\n'}, 1, "no layer"),
 ]
 

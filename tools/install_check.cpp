@@ -12,8 +12,10 @@
 #include "config/sensor_search.h"
 #include "platform/files.h"
 #include "platform/program_folder.h"
+#include "records/messages.h"
 #include "records/text.h"
 #include "tools/listing_tool.h"
+#include "tools/path_tool.h"
 #include "tools/pe_image.h"
 #include "tools/profile_tool.h"
 #include "tools/tool_messages.h"
@@ -118,30 +120,25 @@ std::vector<std::string> MissingFunctions(const PeImage& image, bool& decorated)
   return missing;
 }
 
-void CheckLibrary(const std::string& folder, std::uint16_t sensor_machine, InstallReport& report) {
-  const std::string name = RfcLibraryFile;
-  const std::string wanted = sensor_machine != 0
-                                 ? "the vendor's classic RFC library " + LibraryFor(sensor_machine)
-                                 : "the vendor's classic RFC library";
+std::string WantedLibrary(std::uint16_t sensor_machine) {
+  return sensor_machine != 0 ? "the vendor's classic RFC library " + LibraryFor(sensor_machine)
+                             : "the vendor's classic RFC library";
+}
+
+// The library file at `path`, named `shown` in the findings: a Windows
+// library of the sensor's machine type with the twelve plain names.
+void CheckLibraryImage(const std::string& path, const std::string& shown,
+                       std::uint16_t sensor_machine, InstallReport& report) {
+  const std::string wanted = WantedLibrary(sensor_machine);
   std::string bytes;
-  const FileRead read = ReadWholeFile(InFolder(folder, name), bytes);
-  if (read == FileRead::Missing) {
-    std::string unicode;
-    if (ReadWholeFile(InFolder(folder, UnicodeRfcLibraryFile), unicode) != FileRead::Missing) {
-      Fault(report, std::string(UnicodeRfcLibraryFile) +
-                        ": the Unicode variant of the RFC library, which the sensor does not call");
-    }
-    Fault(report, name + ": missing: Windows would not start the sensor; copy " + wanted +
-                      " (librfc32.dll) beside quillmark.exe");
-    return;
-  }
+  const FileRead read = ReadWholeFile(path, bytes);
   const PeImage image = read == FileRead::Read ? ReadPeImage(bytes) : PeImage{};
   if (read == FileRead::TooLarge) {
-    Fault(report, name + ": larger than any RFC library: copy " + wanted + " again");
+    Fault(report, shown + ": larger than any RFC library: copy " + wanted + " again");
     return;
   }
   if (!image.valid || !image.library) {
-    Fault(report, name + ": " + (image.valid ? "a program, not a library" : image.fault) +
+    Fault(report, shown + ": " + (image.valid ? "a program, not a library" : image.fault) +
                       ": copy " + wanted + " again");
     return;
   }
@@ -149,15 +146,15 @@ void CheckLibrary(const std::string& folder, std::uint16_t sensor_machine, Insta
   std::transform(built_as.begin(), built_as.end(), built_as.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   if (built_as == UnicodeRfcLibraryFile) {
-    Fault(report, name + ": the Unicode variant of the RFC library (built as " + image.export_name +
-                      "), which exports other names than the sensor calls: replace it with " +
-                      wanted);
+    Fault(report,
+          shown + ": the Unicode variant of the RFC library (built as " + image.export_name +
+              "), which exports other names than the sensor calls: replace it with " + wanted);
     return;
   }
   bool fits = true;
   if (sensor_machine != 0 && image.machine != sensor_machine) {
     fits = false;
-    Fault(report, name + ": a " + MachineText(image.machine) + " library beside the " +
+    Fault(report, shown + ": a " + MachineText(image.machine) + " library beside the " +
                       MachineText(sensor_machine) +
                       " quillmark.exe: Windows cannot load it into the sensor and only says that "
                       "the program cannot start; put the programs of " +
@@ -169,16 +166,56 @@ void CheckLibrary(const std::string& folder, std::uint16_t sensor_machine, Insta
     fits = false;
     std::string names;
     for (const std::string& function : missing) names += (names.empty() ? "" : ", ") + function;
-    Fault(report, name + ": does not export " + names + " by " +
+    Fault(report, shown + ": does not export " + names + " by " +
                       (missing.size() == 1 ? "its plain name" : "their plain names") +
                       (decorated ? " (it has them with their argument sizes, RfcOpen@4)" : "") +
                       ": it is no classic RFC library the sensor can use; copy " + wanted);
   }
   if (fits) {
-    Finding(report, name + ": a " + MachineText(image.machine) +
+    Finding(report, shown + ": a " + MachineText(image.machine) +
                         " library with the twelve functions by their plain names, as "
                         "quillmark.exe needs");
   }
+}
+
+// The library the loader finds for the sensor when none lies beside it.
+std::string LibraryOnLoaderPath() {
+  for (const std::string& folder : LibrarySearchFolders()) {
+    const std::string path = InFolder(folder, RfcLibraryFile);
+    std::FILE* file = OpenNativeFile(path, "rb");
+    if (file == nullptr) continue;
+    std::fclose(file);
+    return path;
+  }
+  return "";
+}
+
+void CheckLibrary(const std::string& folder, std::uint16_t sensor_machine, InstallReport& report) {
+  const std::string name = RfcLibraryFile;
+  const std::string path = InFolder(folder, name);
+  std::FILE* beside = OpenNativeFile(path, "rb");
+  if (beside != nullptr) {
+    std::fclose(beside);
+    CheckLibraryImage(path, name, sensor_machine, report);
+    return;
+  }
+  std::string unicode;
+  if (ReadWholeFile(InFolder(folder, UnicodeRfcLibraryFile), unicode) != FileRead::Missing) {
+    Fault(report, std::string(UnicodeRfcLibraryFile) +
+                      ": the Unicode variant of the RFC library, which the sensor does not call");
+  }
+  const std::string elsewhere = LibraryOnLoaderPath();
+  if (!elsewhere.empty()) {
+    // Windows looks beside the program first, then in the system folder,
+    // the Windows folder and along PATH: the sensor runs with that one.
+    Finding(report, name + ": not in this folder; Windows loads " + elsewhere +
+                        " for the sensor (the system folder or PATH): a copy beside "
+                        "quillmark.exe would take its place");
+    CheckLibraryImage(elsewhere, elsewhere, sensor_machine, report);
+    return;
+  }
+  Fault(report, name + ": missing: Windows would not start the sensor; copy " +
+                    WantedLibrary(sensor_machine) + " (librfc32.dll) beside quillmark.exe");
 }
 
 // Each line of a check's report as a finding; faults when the file is invalid.
@@ -271,13 +308,14 @@ void CheckListedProfiles(const std::string& folder, const std::string& path,
 }
 
 void CheckListingFile(const std::string& folder, const std::string& name, ListingFile file,
-                      const std::string& word, InstallReport& report) {
+                      const std::string& word, bool item_given, InstallReport& report) {
   const std::string path = InFolder(folder, name);
   std::FILE* stream = OpenNativeFile(path, "r");
   if (stream == nullptr) return;
   std::FILE* again = OpenNativeFile(path, "r");
   const std::string shown = file == ListingFile::Global ? name + " (sensor " + word + ")" : name;
-  const ListingCheckReport checked = CheckListing(stream, shown, file, word, again);
+  const ListingCheckReport checked =
+      CheckListing(stream, shown, file, word, again, nullptr, item_given);
   if (again != nullptr) std::fclose(again);
   AddCheckReport(report, checked.valid, checked.text);
   if (checked.valid) CheckListedProfiles(folder, path, shown, file, word, report);
@@ -291,7 +329,7 @@ void CheckListings(const std::string& folder, const std::vector<std::string>& na
     if (file == ListingFile::ProfileTool) {
       // The item comes from ITEM= on the monitor's command line: the
       // entries are the same for every item.
-      CheckListingFile(folder, name, file, "Table_Spaces", report);
+      CheckListingFile(folder, name, file, "Table_Spaces", false, report);
       continue;
     }
     const std::vector<std::string> sensors = ListedSensors(InFolder(folder, name));
@@ -300,30 +338,48 @@ void CheckListings(const std::string& folder, const std::vector<std::string>& na
                         ": no sensor's lines (\"# GSNG: \" and \"# GSNX: \"): write them with "
                         "\"quillmark-profile listing\"");
     }
-    for (const std::string& sensor : sensors) CheckListingFile(folder, name, file, sensor, report);
+    for (const std::string& sensor : sensors) {
+      CheckListingFile(folder, name, file, sensor, true, report);
+    }
   }
 }
 
+// What the guide has the administrator do for the path file: name this
+// folder, the custom sensor folder, itself.
+std::string PathFileMend(const std::string& folder) {
+  std::error_code error;
+  const std::filesystem::path full = std::filesystem::absolute(folder, error);
+  std::string shown = error ? folder : full.lexically_normal().string();
+  while (shown.size() > 3 && (shown.back() == '\\' || shown.back() == '/')) shown.pop_back();
+  return "write this folder into it: echo " + shown + "> " + SensorPathFile +
+         " (no blank before \">\")";
+}
+
 // Where the sensor will look for the folder's profiles, and whether it finds
-// them here.
-void CheckPathFile(const std::string& folder, InstallReport& report) {
+// them here, wherever the monitor starts it.
+void CheckSensorPathFile(const std::string& folder, InstallReport& report) {
   const std::string name = SensorPathFile;
   std::FILE* path_file = OpenFile(SensorPathFile, "r");
   if (path_file == nullptr) {
-    for (const char* directory : BuiltInSensorDirectories) {
-      if (SameFolder(directory, folder)) {
-        Finding(report, name + ": none; the sensor finds this folder as " + directory +
-                            " of the current drive");
-        return;
-      }
-    }
+    // Without it the sensor looks in its working folder first: started in
+    // this folder it finds the profile there, by no name that could end in
+    // ExeXml, and refuses it.
     Fault(report, name +
-                      ": none, and this folder is none of the places the sensor looks in without "
-                      "it (\\Program Files\\, \\Program Files (x86)\\ or \\Programme\\, then "
-                      "PRTG Network Monitor\\Custom Sensors\\ExeXml\\): write the folder that "
-                      "holds \"PRTG Network Monitor\" into " +
-                      name);
+                      ": none: started by the monitor in this folder, the sensor finds the "
+                      "profile in its working folder and refuses it (\"" +
+                      InvalidPathUsageText() + "\"); " + PathFileMend(folder));
     return;
+  }
+  std::FILE* again = OpenFile(SensorPathFile, "r");
+  if (again != nullptr) {
+    const PathFileCheckReport lines = CheckPathFile(again, name);
+    std::fclose(again);
+    if (!lines.valid) {
+      AddCheckReport(report, true, lines.text);  // one finding with the mend below
+      Fault(report, name + ": " + PathFileMend(folder));
+      std::fclose(path_file);
+      return;
+    }
   }
   const std::string directory = DirectoryFromPathFile(path_file, nullptr);
   const std::string places[] = {directory, directory + MonitorSensorSubdirectory,
@@ -337,9 +393,7 @@ void CheckPathFile(const std::string& folder, InstallReport& report) {
   }
   Fault(report, name + ": names " + directory +
                     ", which does not lead the sensor to this folder (it looks in " + directory +
-                    MonitorSensorSubdirectory +
-                    " and the like): make the file's last line that names a folder the folder "
-                    "that holds \"PRTG Network Monitor\", or remove the file");
+                    MonitorSensorSubdirectory + " and the like): " + PathFileMend(folder));
 }
 
 }  // namespace
@@ -371,7 +425,7 @@ int RunInstallCheck(const std::vector<std::string>& args, const std::string& own
   const std::vector<std::string> names = FolderFiles(folder);
   CheckProfiles(folder, names, setting.table, report);
   CheckListings(folder, names, report);
-  CheckPathFile(folder, report);
+  CheckSensorPathFile(folder, report);
   if (report.faults == 0) {
     report.text += "ready: the sensor will work in " + folder + "\n";
   } else {

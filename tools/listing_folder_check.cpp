@@ -7,17 +7,11 @@
 #include "platform/files.h"
 #include "records/text.h"
 #include "tools/profile_tool.h"
+#include "tools/tool_messages.h"
 
 namespace quillmark {
 
 namespace {
-
-std::string Quoted(std::string_view text) {
-  std::string quoted = "\"";
-  quoted.append(text);
-  quoted += '"';
-  return quoted;
-}
 
 void Fault(ListingFindings& findings, const std::string& prefix, const std::string& text) {
   findings.text += prefix + "fault: " + text + "\n";
@@ -209,7 +203,8 @@ void CheckListedProfiles(const GlobalListing& listing, std::string_view folder,
       Fault(findings, prefix,
             at + "no profile " + Quoted(entry) +
                 " lies beside the listing: the sensor skips it (counted, neither processed nor "
-                "failed)");
+                "failed)" +
+                TextExtensionNote(path));
       continue;
     }
     const ListedProfile profile = ReadKeys(stream);

@@ -1,7 +1,12 @@
 #include "tools/listing_tool.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "platform/files.h"
+#include "records/measured_items.h"
 #include "records/messages.h"
+#include "records/multi_system.h"
 #include "records/run_parameters.h"
 #include "records/text.h"
 #include "tools/listing_folder_check.h"
@@ -35,11 +40,29 @@ constexpr const char* ListingUsage =
     "ITEM   Table_Spaces, TblSpc_Online or TblSpc_Offline, in this letter case\n"
     "KIND   profile (the entry, the default), alias (the entry without its last\n"
     "       four characters), host (the profile's Hostname) or sid (its Destination)\n"
-    "TEXT   further parameters of the sensor's run, such as CH=2\n"
+    "TEXT   further parameters of the sensor's run, such as CH=2 or ,Budget=20: the\n"
+    "       keywords ,Budget= ,Host= ,No= and ,Syslog count only after a comma\n"
     "The text of a sensor line has at most 127 characters.\n";
 
-// The three channels a system can report; the sensor compares them exactly.
-constexpr const char* ChannelNames[] = {"Table_Spaces", "TblSpc_Online", "TblSpc_Offline"};
+// The monitor officially takes at most this many channels from one sensor.
+constexpr std::size_t MonitorChannelLimit = 50;
+
+// The keywords a sensor line's parameters can carry. The sensor looks for
+// each in the upper-cased parameters, most of them only right after a comma:
+// written without it, a keyword is read as nothing.
+struct SensorKeyword {
+  std::string_view Word;  // upper case, as the sensor looks for it
+  bool AfterComma;
+  bool TakesValue;
+  const char* Meaning;
+};
+constexpr SensorKeyword SensorKeywords[] = {
+    {"BUDGET=", true, true, "time budget"},
+    {"HOST=", true, true, "every logon reaches the host"},
+    {"NO=", true, true, "every logon takes the system number"},
+    {"SYSLOG", true, false, "trace lines in Quillmark.Trc"},
+    {"CH=", false, true, "the Brennik form prints only channel"},
+};
 
 struct NamingKind {
   const char* option;   // the value of --naming
@@ -54,12 +77,7 @@ constexpr NamingKind NamingKinds[] = {
     {"sid", ",Sid", ChannelNamedByDestination, "the Destination of the system's profile"},
 };
 
-bool IsChannelName(std::string_view item) {
-  for (const char* name : ChannelNames) {
-    if (item == name) return true;
-  }
-  return false;
-}
+bool IsChannelName(std::string_view item) { return FindMeasuredItem(item) != nullptr; }
 
 const NamingKind& NamingOf(int kind) {
   for (const NamingKind& naming : NamingKinds) {
@@ -129,13 +147,6 @@ std::string Padded(std::string_view name, std::size_t width) {
   std::string padded(name);
   if (padded.size() < width) padded.resize(width, ' ');
   return padded;
-}
-
-std::string Quoted(std::string_view text) {
-  std::string quoted = "\"";
-  quoted.append(text);
-  quoted += '"';
-  return quoted;
 }
 
 struct Option {
@@ -230,7 +241,7 @@ std::string NameEndWarnings(const std::vector<std::string>& entries, const std::
 // What a listing holds beyond its error: entries, item, naming, and what
 // the sensor will do with entries it cannot use.
 void DescribeListing(const GlobalListing& listing, ListingFile file, const std::string& prefix,
-                     bool entry_warnings, std::string& report) {
+                     bool entry_warnings, bool item_given, std::string& report) {
   std::string_view entries = listing.ServerListing;
   std::vector<std::string> taken;
   while (!entries.empty()) taken.push_back(TakeNextEntry(entries));
@@ -238,8 +249,13 @@ void DescribeListing(const GlobalListing& listing, ListingFile file, const std::
   for (std::size_t i = 0; i < taken.size(); ++i) {
     report += prefix + "entry " + std::to_string(i + 1) + ": " + Quoted(taken[i]) + "\n";
   }
-  report += prefix + "item: " + Quoted(listing.ItemName) +
-            (file == ListingFile::ProfileTool ? " (from ITEM= on the command line)\n" : "\n");
+  if (file == ListingFile::Global) {
+    report += prefix + "item: " + Quoted(listing.ItemName) + "\n";
+  } else if (item_given) {
+    report += prefix + "item: " + Quoted(listing.ItemName) + " (from ITEM= on the command line)\n";
+  } else {
+    report += prefix + "item: none in the file: each sensor's ITEM= names it on its command line\n";
+  }
   const NamingKind& naming = NamingOf(listing.ChannelNameKind);
   report += prefix + "channel names: " + naming.option + " (" + naming.meaning + ")\n";
   if (file == ListingFile::Global) {
@@ -261,10 +277,92 @@ void DescribeListing(const GlobalListing& listing, ListingFile file, const std::
     }
   }
   report += NameEndWarnings(taken, prefix);
-  if (!IsChannelName(listing.ItemName)) {
-    report += prefix + "warning: the item is none of Table_Spaces, TblSpc_Online, " +
-              "TblSpc_Offline (letter case counts): no system gets a channel\n";
+  std::size_t channels = 0;
+  for (const std::string& entry : taken) {
+    if (!entry.empty() && entry.size() <= ListingEntryRoom) ++channels;
   }
+  if (channels > MonitorChannelLimit) {
+    report += prefix + "warning: " + std::to_string(channels) +
+              " entries: the sensor prints a channel for each system it measures, up to " +
+              std::to_string(channels) + ", more than the " + std::to_string(MonitorChannelLimit) +
+              " channels the monitor takes in one sensor: split the entries over several "
+              "sensors, each with a sensor name of its own and its own lines\n";
+  }
+}
+
+std::string WordValue(std::string_view word, std::size_t keyword_size) {
+  return std::string(word.substr(std::min(keyword_size, word.size())));
+}
+
+// A word of a sensor line's parameters, as the sensor's search for its
+// keywords meets it.
+struct ParameterWord {
+  std::string_view Text;
+  const SensorKeyword* Keyword = nullptr;  // the keyword it begins with, if any
+  std::string Fault;                       // why the sensor reads it as nothing
+};
+
+std::vector<ParameterWord> ParameterWords(std::string_view parameters) {
+  std::vector<ParameterWord> words;
+  std::size_t start = 0;
+  while (start < parameters.size()) {
+    const std::size_t end = std::min(parameters.find_first_of(" ,", start), parameters.size());
+    ParameterWord word;
+    word.Text = parameters.substr(start, end - start);
+    const bool after_comma = start > 0 && parameters[start - 1] == ',';
+    start = end + 1;
+    if (word.Text.empty() || word.Text.starts_with("Item=")) continue;
+    const std::string upper = UpperCase(word.Text);
+    for (const SensorKeyword& candidate : SensorKeywords) {
+      if (upper.starts_with(candidate.Word)) word.Keyword = &candidate;
+    }
+    if (word.Keyword == nullptr && word.Text.find('=') != std::string_view::npos) {
+      word.Fault = Quoted(word.Text) + " is no keyword of the sensor: it does nothing";
+    } else if (word.Keyword != nullptr && word.Keyword->AfterComma && !after_comma) {
+      word.Fault = Quoted(word.Text) +
+                   " is read as nothing: the sensor takes it only after a comma, as \"," +
+                   std::string(word.Text) + "\"";
+    }
+    words.push_back(std::move(word));
+  }
+  return words;
+}
+
+// What the sensor does with the keywords of the sensor line's parameters,
+// and the faults: a keyword written so that the sensor reads it as nothing,
+// and a word such as "Timeout=30" that no keyword of the sensor is.
+struct KeywordFindings {
+  std::string acted_on;
+  std::string faults;
+};
+
+KeywordFindings SensorLineKeywords(const GlobalListing& listing, const std::string& prefix) {
+  KeywordFindings found;
+  const std::string upper = UpperCase(listing.SensorParameters);
+  const std::optional<std::uint32_t> budget = TimeBudgetOf(upper);
+  std::string acted = "item " + Quoted(listing.ItemName) + ", channel names " +
+                      NamingOf(listing.ChannelNameKind).option;
+  if (upper.find(",BUDGET=") == std::string::npos) {
+    acted += ", time budget " + std::to_string(DefaultTimeBudgetSeconds) + " s (the default)";
+  } else if (budget && *budget == 0) {
+    acted += ", no time budget";
+  } else if (budget) {
+    acted += ", time budget " + std::to_string(*budget) + " s";
+  }
+  for (const ParameterWord& word : ParameterWords(listing.SensorParameters)) {
+    if (!word.Fault.empty()) {
+      found.faults += prefix + "fault: the sensor line's " + word.Fault + "\n";
+      continue;
+    }
+    // The budget is shown above, or is a fault of its own.
+    if (word.Keyword == nullptr || word.Keyword->Word == "BUDGET=") continue;
+    acted += ", " + std::string(word.Keyword->Meaning);
+    if (word.Keyword->TakesValue) {
+      acted += " " + Quoted(WordValue(word.Text, word.Keyword->Word.size()));
+    }
+  }
+  found.acted_on = prefix + "the sensor acts on: " + acted + "\n";
+  return found;
 }
 
 // Why the sensor found no sensor line, where the file shows it: the sensors
@@ -315,9 +413,8 @@ ListingLines GlobalSensorLine(std::string_view sensor_name, std::string_view ite
   lines.fault = SensorNameFault(sensor_name);
   if (!lines.fault.empty()) return lines;
   if (!IsChannelName(item)) {
-    lines.fault = "the item " + Quoted(item) +
-                  " is none of Table_Spaces, TblSpc_Online, TblSpc_Offline (letter case "
-                  "counts): no system would get a channel";
+    lines.fault = "the item " + Quoted(item) + " is none of " + MeasuredItemNames() +
+                  " (letter case counts): the sensor refuses it";
     return lines;
   }
   if (HasControlCharacter(parameters)) {
@@ -330,6 +427,13 @@ ListingLines GlobalSensorLine(std::string_view sensor_name, std::string_view ite
     if (parameters.find(keyword) != std::string_view::npos) {
       lines.fault = std::string("the parameters hold \"") + keyword +
                     "\", which the sensor reads as part of the sensor line, not as a parameter";
+      return lines;
+    }
+  }
+  // Written so that the sensor reads each keyword, or not at all.
+  for (const ParameterWord& word : ParameterWords(parameters)) {
+    if (!word.Fault.empty()) {
+      lines.fault = "the parameters' " + word.Fault;
       return lines;
     }
   }
@@ -356,6 +460,25 @@ ListingLines ProfileToolServerLines(const std::vector<std::string>& entries) {
 }
 
 namespace {
+
+// A byte-order mark in front of the first line: the sensor reads it as part
+// of that line, whose tag it then does not find; and a file saved as UTF-16,
+// none of whose lines it reads. Rewinds the stream.
+std::string EncodingFault(std::FILE* stream, const std::string& prefix) {
+  std::string first;
+  ReadLinePiece(stream, ListingLineRoom, first);
+  std::rewind(stream);
+  if (first.starts_with("\xEF\xBB\xBF")) {
+    return prefix + "line 1 begins with a UTF-8 byte-order mark (EF BB BF), which the sensor " +
+           "reads as part of the line, so that line is not read as the line it is: save the " +
+           "file as plain text (ANSI) without it\n";
+  }
+  if (first.starts_with("\xFF\xFE") || first.starts_with("\xFE\xFF")) {
+    return prefix + "the file is saved as UTF-16 (\"Unicode\"), which the sensor reads byte by " +
+           "byte: it finds none of its lines; save it as plain text (ANSI)\n";
+  }
+  return "";
+}
 
 // A sensor line whose time budget the run refuses: every run over it ends in
 // that error before it measures anything.
@@ -386,11 +509,12 @@ bool ListingFileOfName(std::string_view name, ListingFile& file) {
 
 ListingCheckReport CheckListing(std::FILE* stream, std::string_view name, ListingFile file,
                                 std::string_view word, std::FILE* again,
-                                const PasswordTableBytes* table) {
+                                const PasswordTableBytes* table, bool item_given) {
   const std::string prefix = std::string(name) + ": ";
-  const GlobalListing listing = file == ListingFile::Global
-                                    ? ParseGlobalListing(stream, file, UpperCase(word), "")
-                                    : ParseGlobalListing(stream, file, "", ItemNameFrom(word));
+  GlobalListing listing = file == ListingFile::Global
+                              ? ParseGlobalListing(stream, file, UpperCase(word), "")
+                              : ParseGlobalListing(stream, file, "", ItemNameFrom(word));
+  RefuseUnknownItem(listing);
   ListingCheckReport result;
   std::string& report = result.text;
   // A file the sensor refuses unread is not read here either.
@@ -398,12 +522,19 @@ ListingCheckReport CheckListing(std::FILE* stream, std::string_view name, Listin
   std::FILE* lines_stream = over_bound ? nullptr : again;
   // A NUL ends the line for the sensor: whatever stands after it, entries
   // included, is never read.
+  // A file saved as UTF-16 holds a zero byte beside every character: named
+  // once, as what it is, and its lines not looked at one by one.
+  const std::string encoding_fault =
+      lines_stream != nullptr ? EncodingFault(lines_stream, prefix) : "";
+  const bool utf16 = encoding_fault.find("UTF-16") != std::string::npos;
+  if (utf16) lines_stream = nullptr;
   std::string nul_faults;
   if (lines_stream != nullptr) {
     nul_faults = NulByteFaults(lines_stream, ListingLineRoom, prefix);
     std::rewind(lines_stream);
   }
-  report += nul_faults;
+  report += encoding_fault + nul_faults;
+  nul_faults += encoding_fault;
   if (file == ListingFile::Global) {
     // What the sensor compares, so that a line that does not match shows why.
     const std::string key = SensorKey(UpperCase(word)).substr(0, ListingSensorNameWidth);
@@ -429,12 +560,21 @@ ListingCheckReport CheckListing(std::FILE* stream, std::string_view name, Listin
       report += lines.text;
       report += MissedLines(lines_stream, prefix, file, listing.Error);
     }
+    if (listing.Error == ListingError::ItemUnknown) {
+      report += prefix + "the item " + Quoted(listing.ItemName) + " is none of " +
+                MeasuredItemNames() + " (letter case counts)\n";
+    }
     report +=
         prefix + "the sensor reports \"" + ListingErrorText(listing.Error, base, word) + "\"\n";
     return result;
   }
-  DescribeListing(listing, file, prefix, table == nullptr, report);
-  const std::string budget_fault = file == ListingFile::Global ? BudgetFault(listing, prefix) : "";
+  DescribeListing(listing, file, prefix, table == nullptr, item_given, report);
+  std::string budget_fault;
+  if (file == ListingFile::Global) {
+    const KeywordFindings keywords = SensorLineKeywords(listing, prefix);
+    report += keywords.acted_on;
+    budget_fault = BudgetFault(listing, prefix) + keywords.faults;
+  }
   report += budget_fault;
   ListingFindings entries;
   if (table != nullptr) {

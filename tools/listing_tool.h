@@ -51,10 +51,12 @@ struct ListingCheckReport {
   std::string text;
 };
 // With `table`, each entry is also looked for beside the listing (in the
-// folder of `name`) and its profile checked with that password table.
+// folder of `name`) and its profile checked with that password table. For
+// the profile-tool file `word` is the item ITEM= gives; `item_given` false
+// when no command line gave one and `word` only stands in for it.
 ListingCheckReport CheckListing(std::FILE* stream, std::string_view name, ListingFile file,
                                 std::string_view word, std::FILE* again = nullptr,
-                                const PasswordTableBytes* table = nullptr);
+                                const PasswordTableBytes* table = nullptr, bool item_given = true);
 
 // `listing server|sensor|tool ...`; args[0] is "listing".
 int RunListingCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);

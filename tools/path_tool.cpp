@@ -26,24 +26,6 @@ constexpr const char* WhereUsage =
     "check that the folder is an ExeXml folder, and what the sensor would print.\n"
     "Exit code 0 when the sensor would read the profile, 1 when it would not.\n";
 
-// Bytes a console cannot show, as "\xNN", so that a byte-order mark or a
-// control character is seen for what it is.
-std::string Shown(std::string_view text) {
-  static const char* const digits = "0123456789ABCDEF";
-  std::string shown = "\"";
-  for (const char c : text) {
-    const unsigned char code = static_cast<unsigned char>(c);
-    if (code >= 0x20 && code < 0x7F) {
-      shown += c;
-    } else {
-      shown += "\\x";
-      shown += digits[code >> 4];
-      shown += digits[code & 0x0F];
-    }
-  }
-  return shown + "\"";
-}
-
 bool BeginsWithUtf16Mark(std::string_view line) {
   return line.starts_with("\xFF\xFE") || line.starts_with("\xFE\xFF");
 }
@@ -102,25 +84,11 @@ void ReportPathFileLines(const std::vector<std::string>& lines, const std::strin
   }
 }
 
-// What the profile name on the sensor's command line becomes before the
-// search: without a folder given with it, which the search does not use,
-// with an extension when it has none, the global listing for GLOBAL.
-std::string SearchedName(std::string name, std::string& folder) {
-  const std::size_t slash = LastPathSeparator(name);
-  if (slash != std::string::npos && slash != 0) {
-    folder = name.substr(0, slash + 1);
-    name.erase(0, slash + 1);
-  }
-  name.resize(std::min(name.size(), ProfileNameRoom));
-  if (name.size() < 4 || name[name.size() - 4] != '.') name += ".P00";
-  if (UpperCase(name) == "GLOBAL.P00") name = "SAP Tessarin.Gbl";
-  return name;
-}
-
 std::string Tried(const SensorSearchLog::Try& attempt) {
   std::string text = "tried " + Shown(attempt.Path);
   if (LastPathSeparator(attempt.Path) == std::string::npos) text += " (in the working folder)";
-  return text + (attempt.Found ? ": found\n" : ": not there\n");
+  return text +
+         (attempt.Found ? ": found\n" : ": not there" + TextExtensionNote(attempt.Path) + "\n");
 }
 
 // The Path-Usage check on the folder the profile was found in.
@@ -176,6 +144,39 @@ std::string WhereReport(const std::string& name, bool& found) {
 }
 
 }  // namespace
+
+// Bytes a console cannot show, as "\xNN", so that a byte-order mark or a
+// control character is seen for what it is.
+std::string Shown(std::string_view text) {
+  static const char* const digits = "0123456789ABCDEF";
+  std::string shown = "\"";
+  for (const char c : text) {
+    const unsigned char code = static_cast<unsigned char>(c);
+    if (code >= 0x20 && code < 0x7F) {
+      shown += c;
+    } else {
+      shown += "\\x";
+      shown += digits[code >> 4];
+      shown += digits[code & 0x0F];
+    }
+  }
+  return shown + "\"";
+}
+
+// What the profile name on the sensor's command line becomes before the
+// search: without a folder given with it, which the search does not use,
+// with an extension when it has none, the global listing for GLOBAL.
+std::string SearchedName(std::string name, std::string& folder) {
+  const std::size_t slash = LastPathSeparator(name);
+  if (slash != std::string::npos && slash != 0) {
+    folder = name.substr(0, slash + 1);
+    name.erase(0, slash + 1);
+  }
+  name.resize(std::min(name.size(), ProfileNameRoom));
+  if (name.size() < 4 || name[name.size() - 4] != '.') name += ".P00";
+  if (UpperCase(name) == "GLOBAL.P00") name = "SAP Tessarin.Gbl";
+  return name;
+}
 
 bool IsPathFileName(std::string_view name) {
   const std::size_t slash = LastPathSeparator(name);

@@ -10,6 +10,16 @@
 
 namespace quillmark {
 
+// The text in double quotes, each byte a console cannot show as "\xNN", so
+// that a byte-order mark or a control character is seen for what it is.
+std::string Shown(std::string_view text);
+
+// What the profile name on the sensor's command line becomes before the
+// search: the folder given with it goes to `folder` (the search does not use
+// it), ".P00" is added to a name without an extension, GLOBAL is the global
+// listing.
+std::string SearchedName(std::string name, std::string& folder);
+
 // Whether `name` (a path of this platform) names the path file by its name
 // without directory, in any letter case.
 bool IsPathFileName(std::string_view name);

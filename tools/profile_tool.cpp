@@ -30,6 +30,8 @@ constexpr const char* MainUsage =
     "  check FILE   say whether a profile, listing or path file is valid, and what is\n"
     "               wrong\n"
     "  where NAME   show where the sensor looks for the profile NAME, step by step\n"
+    "  test NAME    log on with the profile NAME as the sensor would, make its calls\n"
+    "               and say why a step fails\n"
     "  check-install [FOLDER]\n"
     "               say whether the sensor will work in its folder\n"
     "\n"
@@ -38,22 +40,26 @@ constexpr const char* MainUsage =
     "Exit codes: 0 done, 1 refused or invalid, 2 wrong use.\n";
 
 constexpr const char* ScrambleUsage =
-    "Usage: quillmark-profile scramble < PASSWORD-FILE\n"
+    "Usage: quillmark-profile scramble [--trailing-blank] < PASSWORD-FILE\n"
     "\n"
     "Reads one password line from standard input (never from the command line; on a\n"
     "terminal it is not shown) and prints the 24-character field that a profile's\n"
-    "\"Password...:\" line holds. The password has 2 to 20 characters.\n";
+    "\"Password...:\" line holds. The password has 2 to 20 characters. One from a\n"
+    "pipe or file that ends with a blank is refused (cmd's \"echo pw | ...\" adds one:\n"
+    "write \"echo pw| ...\") unless --trailing-blank says the blank belongs to it.\n";
 
 constexpr const char* NewUsage =
     "Usage: quillmark-profile new --extcompany X --destination D --client C --user U\n"
     "         --language L --mode M --hostname H --sysnr N --gwhost G --gwservice S\n"
-    "         < PASSWORD-FILE\n"
+    "         [--trailing-blank] < PASSWORD-FILE\n"
     "\n"
     "Prints a whole system profile on standard output. The password is read from\n"
     "standard input and stored scrambled. Every option is required; each value has at\n"
     "most 60 characters and at least the length the sensor requires (extcompany 2,\n"
     "destination 3, client 3, user 2, password 2, language 1, mode 3, hostname 2,\n"
-    "sysnr 2, gwhost 2, gwservice 2).\n";
+    "sysnr 2, gwhost 2, gwservice 2). A password from a pipe or file that ends with a\n"
+    "blank is refused (cmd's \"echo pw | ...\" adds one: write \"echo pw| ...\") unless\n"
+    "--trailing-blank says the blank belongs to it.\n";
 
 constexpr const char* CheckUsage =
     "Usage: quillmark-profile check FILE\n"
@@ -103,9 +109,16 @@ namespace {
 // The clear password is never written anywhere, and no message quotes it.
 // Reads the password and scrambles it; false with a message when it cannot
 // be stored.
+// cmd's "echo secret | quillmark-profile ..." writes the blank before the "|"
+// into the pipe, and so into the password; a password from a pipe or file
+// that ends with a blank is refused unless it is meant so.
+constexpr const char* TrailingBlankOption = "--trailing-blank";
+
 bool ReadAndScramble(std::FILE* in, std::FILE* err, const PasswordTableBytes& table,
-                     std::uint32_t seed, std::size_t minimum, std::string& field) {
+                     std::uint32_t seed, std::size_t minimum, bool trailing_blank_meant,
+                     std::string& field) {
   std::string password;
+  const bool typed = IsTerminalInput(in);
   const SecretLine line = ReadSecretLine(in, PasswordMaximum, password);
   if (line == SecretLine::NoInput) {
     Message(err, "no password on standard input");
@@ -124,6 +137,15 @@ bool ReadAndScramble(std::FILE* in, std::FILE* err, const PasswordTableBytes& ta
                        "field holds ASCII letters, digits and signs only");
       return false;
     }
+  }
+  if (!typed && !trailing_blank_meant && !password.empty() && password.back() == ' ') {
+    Message(err,
+            "the password read from the pipe or file ends with a blank, such as the one "
+            "cmd's \"echo secret | quillmark-profile ...\" puts before the \"|\": write "
+            "\"echo secret| quillmark-profile ...\" (no blank before the \"|\"), or type the "
+            "password when asked; give " +
+                std::string(TrailingBlankOption) + " when the blank is part of it");
+    return false;
   }
   if (!password.empty() && password.size() < minimum) {
     Message(err, "the password has fewer than " + std::to_string(minimum) +
@@ -162,24 +184,23 @@ int RunScramble(const std::vector<std::string>& args, std::FILE* in, std::FILE* 
     std::fputs(ScrambleUsage, out);
     return ToolSuccess;
   }
-  if (args.size() > 1) {
-    return UsageError(err, "scramble takes no arguments; the password comes on standard input",
+  const bool trailing_blank_meant = args.size() == 2 && args[1] == TrailingBlankOption;
+  if (args.size() > 1 && !trailing_blank_meant) {
+    return UsageError(err,
+                      "scramble takes no arguments but " + std::string(TrailingBlankOption) +
+                          "; the password comes on standard input",
                       "scramble");
   }
   PasswordTableBytes table{};
   if (!LoadPasswordTable(err, table)) return ToolFailure;
   std::string field;
   // The sensor's minimum, so that no field is handed out that it refuses.
-  if (!ReadAndScramble(in, err, table, seed, PasswordField().minimum, field)) return ToolFailure;
+  if (!ReadAndScramble(in, err, table, seed, PasswordField().minimum, trailing_blank_meant,
+                       field)) {
+    return ToolFailure;
+  }
   std::fprintf(out, "%s\n", field.c_str());
   return ToolSuccess;
-}
-
-std::string Quoted(std::string_view text) {
-  std::string quoted = "\"";
-  quoted.append(text);
-  quoted += '"';
-  return quoted;
 }
 
 bool IsSystemNumber(std::string_view value) {
@@ -235,10 +256,15 @@ int RunNew(const std::vector<std::string>& args, std::FILE* in, std::FILE* out, 
     return ToolSuccess;
   }
   std::map<const ProfileField*, std::string> values;
+  bool trailing_blank_meant = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
     std::string option;
     std::string value;
     const bool has_value = SplitOptionValue(args[i], option, value);
+    if (option == TrailingBlankOption && !has_value) {
+      trailing_blank_meant = true;
+      continue;
+    }
     if (option == "--password") {
       return UsageError(
           err, "the password is read from standard input, never from the command line", "new");
@@ -268,7 +294,8 @@ int RunNew(const std::vector<std::string>& args, std::FILE* in, std::FILE* out, 
   PasswordTableBytes table{};
   if (!LoadPasswordTable(err, table)) return ToolFailure;
   std::string field_text;
-  if (!ReadAndScramble(in, err, table, seed, PasswordField().minimum, field_text)) {
+  if (!ReadAndScramble(in, err, table, seed, PasswordField().minimum, trailing_blank_meant,
+                       field_text)) {
     return ToolFailure;
   }
   std::vector<std::string> texts;
@@ -308,7 +335,7 @@ int RunCheck(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
   // Read as the sensor reads it: a regular file, its bytes as they stand.
   std::FILE* stream = OpenNativeFile(args[1], "r");
   if (stream == nullptr) {
-    Message(err, "cannot open " + args[1]);
+    Message(err, "cannot open " + args[1] + TextExtensionNote(args[1]));
     return ToolFailure;
   }
   const ProfileCheckReport report = CheckProfile(stream, args[1], table);

@@ -69,6 +69,14 @@ void ReadInBytes(std::FILE* in) {
 
 }  // namespace
 
+bool IsTerminalInput(std::FILE* in) {
+#if defined(_WIN32)
+  return _isatty(_fileno(in)) != 0;
+#else
+  return isatty(fileno(in)) != 0;
+#endif
+}
+
 SecretLine ReadSecretLine(std::FILE* in, std::size_t room, std::string& line) {
   line.clear();
   ReadInBytes(in);

@@ -41,6 +41,42 @@ bool HasControlCharacter(std::string_view text) {
   return false;
 }
 
+std::string Quoted(std::string_view text) {
+  static const char* const digits = "0123456789ABCDEF";
+  std::string quoted = "\"";
+  for (const char c : text) {
+    const unsigned char code = static_cast<unsigned char>(c);
+    if (code >= 0x20 && code != 0x7F) {
+      quoted += c;
+    } else if (c == '\r') {
+      quoted += "<CR>";
+    } else if (c == '\n') {
+      quoted += "<LF>";
+    } else if (c == '\t') {
+      quoted += "<TAB>";
+    } else if (c == '\0') {
+      quoted += "<NUL>";
+    } else {
+      quoted += "<0x";
+      quoted += digits[code >> 4];
+      quoted += digits[code & 0x0F];
+      quoted += '>';
+    }
+  }
+  return quoted + "\"";
+}
+
+std::string TextExtensionNote(std::string_view path) {
+  const std::string saved = std::string(path) + ".txt";
+  if (!FileExists(saved)) return "";
+  const std::size_t slash = LastPathSeparator(path);
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  return "; " + Quoted(std::string(name) + ".txt") +
+         " lies there: the editor added \".txt\" to the name (Notepad does unless the name is "
+         "typed in quotes); rename it to " +
+         Quoted(name);
+}
+
 std::string NulByteFault(std::string_view line, std::size_t number, const std::string& prefix) {
   const std::size_t nul = line.find('\0');
   if (nul == std::string_view::npos) return "";

@@ -34,6 +34,16 @@ std::string NulByteFault(std::string_view line, std::size_t number, const std::s
 // sensor reads it) that holds a NUL byte. Reads the stream to its end.
 std::string NulByteFaults(std::FILE* stream, std::size_t room, const std::string& prefix);
 
+// The text in double quotes, each control byte shown by its name: <CR>, <LF>,
+// <TAB>, <NUL>, else <0xNN>. A console shows a raw CR by going back to the line's
+// start, so a value that ends CR CR LF would garble the line it stands in.
+std::string Quoted(std::string_view text);
+
+// For a file that is missing at the Windows path `path`: when "path.txt"
+// lies there instead (Notepad adds ".txt" to a name saved as a text file),
+// "; " and a note that says so and how to mend it; else empty.
+std::string TextExtensionNote(std::string_view path);
+
 // A byte below 0x20 or DEL: no value or entry the sensor reads may hold one.
 bool HasControlCharacter(std::string_view text);
 

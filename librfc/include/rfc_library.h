@@ -9,6 +9,10 @@
 #if defined(_WIN32)
 #if defined(RFC_LIBRARY_BUILD)
 #define RFC_API __declspec(dllexport)
+#elif defined(RFC_LIBRARY_LOADED)
+// A program that loads the library at run time and defines the twelve
+// functions itself, forwarding each call to the library's own.
+#define RFC_API
 #else
 #define RFC_API __declspec(dllimport)
 #endif

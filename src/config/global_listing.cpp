@@ -1,6 +1,7 @@
 #include "config/global_listing.h"
 
 #include "platform/files.h"
+#include "records/measured_items.h"
 #include "records/messages.h"
 #include "records/multi_system.h"
 #include "records/text.h"
@@ -193,6 +194,14 @@ GlobalListing ParseGlobalListing(std::FILE* stream, ListingFile file,
   return listing;
 }
 
+void RefuseUnknownItem(GlobalListing& listing) {
+  // No system could report it: a run over it would print no channel and
+  // still end as if it had measured.
+  if (listing.Error == ListingError::None && FindMeasuredItem(listing.ItemName) == nullptr) {
+    listing.Error = ListingError::ItemUnknown;
+  }
+}
+
 std::string ListingErrorText(ListingError error, std::string_view profile_name,
                              std::string_view first_parameter_word) {
   switch (error) {
@@ -209,6 +218,7 @@ std::string ListingErrorText(ListingError error, std::string_view profile_name,
     case ListingError::ServerListingMissing:
       return MissingServerListingText();
     case ListingError::ItemMissing:
+    case ListingError::ItemUnknown:
       return MissingItemIdentificationText();
   }
   return "";

@@ -74,6 +74,7 @@ enum class ListingError {
   SensorNotFound,           // Error 1030
   ServerListingMissing,     // Error 1025
   ItemMissing,              // Error 1026
+  ItemUnknown,              // Error 1026: an item the run measures none of
 };
 
 // How each system's channel is named, set by a keyword of the sensor line.
@@ -93,6 +94,10 @@ struct GlobalListing {
   std::string SensorText;      // of the first sensor line of the sensor, as held
   bool SensorTextCut = false;  // that line's text was longer than the run holds
 };
+
+// Sets ListingError::ItemUnknown on a listing read without error whose
+// item is none the run measures (records/measured_items.h).
+void RefuseUnknownItem(GlobalListing& listing);
 
 // The sensor's key: the upper-cased parameter string up to its first blank,
 // padded with blanks to at least 10 characters.

@@ -5,6 +5,23 @@
 
 namespace quillmark {
 
+bool FrontendInstalled(std::string_view directory, std::string_view frontend) {
+  std::string marker(directory);
+  marker += frontend;
+  marker += ".exe";
+  // The marker counts by lying there: the frontend's own program need not
+  // be readable to the account the sensor runs under.
+  return FilePresent(marker);
+}
+
+std::string InstalledFrontend(std::string_view directory) {
+  std::string found;
+  for (const char* frontend : FrontendNames) {
+    if (FrontendInstalled(directory, frontend)) found = frontend;
+  }
+  return found;
+}
+
 namespace {
 
 // FileExists, noted in the log.

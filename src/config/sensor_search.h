@@ -13,6 +13,18 @@
 
 namespace quillmark {
 
+// The frontends that may be installed beside a profile, in the order they
+// are looked for; the last one found decides the output mode, and the profile
+// is read beside it instead of searched for.
+inline constexpr const char* FrontendNames[] = {"Vindrel", "Halcyone", "Brennik", "Wexmoor"};
+
+// A frontend counts as installed in a directory when its program file
+// (name + ".exe") lies there.
+bool FrontendInstalled(std::string_view directory, std::string_view frontend);
+
+// The last frontend found in `directory`, in the order above; empty if none.
+std::string InstalledFrontend(std::string_view directory);
+
 // What the search met on its way, for a person to read; the sensor passes
 // no log.
 struct SensorSearchLog {

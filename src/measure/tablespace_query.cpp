@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "records/measured_items.h"
 #include "records/run_records.h"
 #include "report/channel_writer.h"
 #include "report/report_buffer.h"
@@ -48,16 +49,20 @@ void FormatThousands(std::string& digits) {
 }
 
 bool SelectItemCount(std::string_view item, const TablespaceCounts& counts, std::uint32_t& value) {
-  if (item == "Table_Spaces") {
-    value = counts.Rows;
-  } else if (item == "TblSpc_Online") {
-    value = counts.Online;
-  } else if (item == "TblSpc_Offline") {
-    value = counts.Other;
-  } else {
-    return false;
+  const MeasuredItem* measured = FindMeasuredItem(item);
+  if (measured == nullptr) return false;
+  switch (measured->Count) {
+    case ItemCount::All:
+      value = counts.Rows;
+      return true;
+    case ItemCount::Online:
+      value = counts.Online;
+      return true;
+    case ItemCount::Other:
+      value = counts.Other;
+      return true;
   }
-  return true;
+  return false;
 }
 
 bool IsOnlineState(const unsigned char* status) {

@@ -1,6 +1,8 @@
 #include "platform/program_folder.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -62,6 +64,41 @@ bool SameFolder(std::string_view windows_path, const std::string& native_folder)
 #else
   return std::filesystem::equivalent(path, native_folder, error) && !error;
 #endif
+}
+
+namespace {
+
+void AddFolderList(const char* list, char separator, std::vector<std::string>& folders) {
+  if (list == nullptr) return;
+  const std::string_view text = list;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t end = std::min(text.find(separator, start), text.size());
+    std::string folder(text.substr(start, end - start));
+    // PATH may quote a folder that holds the separator.
+    if (folder.size() >= 2 && folder.front() == '"' && folder.back() == '"') {
+      folder = folder.substr(1, folder.size() - 2);
+    }
+    if (!folder.empty()) folders.push_back(folder);
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> LibrarySearchFolders() {
+  std::vector<std::string> folders;
+#if defined(_WIN32)
+  char path[MAX_PATH + 1];
+  UINT length = GetSystemDirectoryA(path, sizeof path);
+  if (length > 0 && length < sizeof path) folders.emplace_back(path, length);
+  length = GetWindowsDirectoryA(path, sizeof path);
+  if (length > 0 && length < sizeof path) folders.emplace_back(path, length);
+  AddFolderList(std::getenv("PATH"), ';', folders);
+#else
+  AddFolderList(std::getenv("LD_LIBRARY_PATH"), ':', folders);
+#endif
+  return folders;
 }
 
 }  // namespace quillmark

@@ -33,7 +33,19 @@ void PrintProgressLines() {
 
 }  // namespace
 
+namespace {
+
+// A multi-system run that a system ends names the listed profile under way,
+// so that the monitor shows which system it was; the message's own text
+// stays as it is, before it.
+std::string ListedSystemNote() {
+  return Params.MultiSystemRun ? " for " + Params.ProfileName : std::string();
+}
+
+}  // namespace
+
 void FailStep() {
+  AppendReport(ListedSystemNote());
   AppendTraceReason();
   const std::string text(ReportText());
   FailRun(text);
@@ -56,7 +68,8 @@ void RunSystemChecks() {
   QuerySystemInfo(Connection);
   if (StepFailed()) FailStep();
 
-  if (DatabaseSystem.compare(0, 3, "ORA") != 0) FailRun(DatabaseMismatchText());
+  if (DatabaseSystem.compare(0, 3, "ORA") != 0)
+    FailRun(DatabaseMismatchText() + ListedSystemNote());
 }
 
 void PrintConsoleLine(const std::string& line) { WriteOutput(line + "\n"); }

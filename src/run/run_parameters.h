@@ -4,18 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "config/sensor_search.h"
+
 namespace quillmark {
-
-// The frontends that may be installed beside a profile, in the order they
-// are looked for; the last one found decides the output mode.
-inline constexpr const char* FrontendNames[] = {"Vindrel", "Halcyone", "Brennik", "Wexmoor"};
-
-// A frontend counts as installed in a directory when its program file
-// (name + ".exe") lies there.
-bool FrontendInstalled(std::string_view directory, std::string_view frontend);
-
-// The last frontend found in `directory`, in the order above; empty if none.
-std::string InstalledFrontend(std::string_view directory);
 
 // Parses the command line into Run (steps without file access: parameter
 // string, item, extension, verbose flag, directory split, global listing).

@@ -217,8 +217,10 @@ class Environment:
     def scramble(self, password):
         with self.scramble_lock:
             if password not in self.scrambled:
+                # The case's password exactly, a trailing blank too.
                 result = subprocess.run(
-                    [os.path.join(self.native_bin, "quillmark-profile"), "scramble"],
+                    [os.path.join(self.native_bin, "quillmark-profile"), "scramble",
+                     "--trailing-blank"],
                     input=(password + "\n").encode("latin-1"), capture_output=True, timeout=30)
                 if result.returncode != 0:
                     raise CaseFailure(f"scramble {password!r} failed: {result.stderr!r}")

@@ -10,6 +10,7 @@
 // entries, taken one by one, give back that listing, each channel name within
 // its 43 characters.
 #include "config/global_listing.h"
+#include "records/measured_items.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -141,9 +142,23 @@ void CheckGlobal(const GlobalListing& listing, std::string_view file, std::strin
       FUZZ_CHECK(listing.SensorFound && !listing.ServerListing.empty());
       FUZZ_CHECK(listing.ItemName.empty());
       break;
+    case ListingError::ItemUnknown:
+      FUZZ_CHECK(!"the reader left the item's check to RefuseUnknownItem");
+      break;
     case ListingError::ProfileToolFileMissing:
     case ListingError::GlobalFileMissing:
       FUZZ_CHECK(!"an open file reported missing");
+  }
+  // The run's check of the item: a listing read without error keeps it only
+  // with an item the run measures.
+  GlobalListing checked = listing;
+  quillmark::RefuseUnknownItem(checked);
+  if (listing.Error != ListingError::None) {
+    FUZZ_CHECK(checked.Error == listing.Error);
+  } else {
+    FUZZ_CHECK((checked.Error == ListingError::None) ==
+               (quillmark::FindMeasuredItem(listing.ItemName) != nullptr));
+    FUZZ_CHECK(checked.Error == ListingError::None || checked.Error == ListingError::ItemUnknown);
   }
   if (listing.Error != ListingError::None) {
     FUZZ_CHECK(!quillmark::ListingErrorText(listing.Error, "SAP Tessarin.Gbl", "word").empty());

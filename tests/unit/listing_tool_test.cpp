@@ -200,7 +200,27 @@ TEST(ListingToolTest, CheckListsWhatTheSensorFound) {
             "SAP Tessarin.Gbl: channel names: alias (the entry without its last four "
             "characters)\n"
             "SAP Tessarin.Gbl: sensor parameters: \"Item=TblSpc_Offline,Alias CH=1\"\n"
+            "SAP Tessarin.Gbl: the sensor acts on: item \"TblSpc_Offline\", channel names "
+            "alias, time budget 50 s (the default), the Brennik form prints only channel \"1\"\n"
             "SAP Tessarin.Gbl: valid\n");
+}
+
+// The monitor takes 50 channels from one sensor; each measured system gives
+// one, so a longer listing belongs split over several sensors.
+TEST(ListingToolTest, CheckWarnsOfMoreChannelsThanTheMonitorTakes) {
+  for (const std::size_t count : {50u, 51u}) {
+    std::vector<std::string> entries;
+    for (std::size_t i = 0; i < count; ++i) entries.push_back("S" + std::to_string(i) + ".P00");
+    const std::string text = ProfileToolServerLines(entries).text;
+    const ListingCheckReport report =
+        CheckListing(StreamOf(text), "L", ListingFile::ProfileTool, "Table_Spaces");
+    const std::string warning =
+        "L: warning: 51 entries: the sensor prints a channel for each system it measures, up to "
+        "51, more than the 50 channels the monitor takes in one sensor: split the entries over "
+        "several sensors, each with a sensor name of its own and its own lines\n";
+    EXPECT_EQ(report.text.find(warning) != std::string::npos, count == 51) << report.text;
+    EXPECT_TRUE(report.valid) << report.text;
+  }
 }
 
 TEST(ListingToolTest, CheckNamesTheSensorsErrorAndWarnsOfEntriesItSkips) {
@@ -224,14 +244,48 @@ TEST(ListingToolTest, CheckNamesTheSensorsErrorAndWarnsOfEntriesItSkips) {
        false,
        {"L: the sensor reports \"Error 1030: Global Sensor erpProd # not found...\"\n"}},
       {ListingFile::Global,
-       "# GSNG: ERPPROD     A.P00#\n# GSNX: ERPPROD    Item=X" + allocation +
+       "# GSNG: ERPPROD     A.P00#\n# GSNX: ERPPROD    Item=TblSpc_Online" + allocation +
            std::string(110, ' ') + "\n",
        "ERPPROD",
        true,
        {"L: the sensor line's text has more than 127 characters: the sensor reads only the "
-        "first 127\n",
-        "L: warning: the item is none of Table_Spaces, TblSpc_Online, TblSpc_Offline (letter "
-        "case counts): no system gets a channel\n"}},
+        "first 127\n"}},
+      // An item no system can report: the run would print no channel.
+      {ListingFile::Global,
+       "# GSNG: ERPPROD     A.P00#\n# GSNX: ERPPROD    Item=TblSpc_Ofline" + allocation + "\n",
+       "ERPPROD",
+       false,
+       {"L: the item \"TblSpc_Ofline\" is none of Table_Spaces, TblSpc_Online, TblSpc_Offline "
+        "(letter case counts)\n",
+        "L: the sensor reports \"Error 1026: Global Item Idenification missing...\"\n"}},
+      {ListingFile::ProfileTool,
+       "# Gsng:             A.P00#\n",
+       "tblspc_offline",
+       false,
+       {"L: the item \"tblspc_offline\" is none of",
+        "L: the sensor reports \"Error 1026: Global Item Idenification missing...\"\n"}},
+      // Keywords the sensor reads as nothing, and a word that is no keyword.
+      {ListingFile::Global,
+       "# GSNG: ERPPROD     A.P00#\n# GSNX: ERPPROD    Item=Table_Spaces,Profile Budget=20 "
+       "Syslog,NO=02 Timeout=30" +
+           allocation + "\n",
+       "ERPPROD",
+       false,
+       {"L: the sensor acts on: item \"Table_Spaces\", channel names profile, time budget 50 s "
+        "(the default), every logon takes the system number \"02\"\n",
+        "L: fault: the sensor line's \"Budget=20\" is read as nothing: the sensor takes it only "
+        "after a comma, as \",Budget=20\"\n",
+        "L: fault: the sensor line's \"Syslog\" is read as nothing",
+        "L: fault: the sensor line's \"Timeout=30\" is no keyword of the sensor: it does "
+        "nothing\n"}},
+      {ListingFile::Global,
+       "# GSNG: ERPPROD     A.P00#\n# GSNX: ERPPROD    Item=Table_Spaces,Profile ,Budget=20,"
+       "SYSLOG,Host=sap02" +
+           allocation + "\n",
+       "ERPPROD",
+       true,
+       {"L: the sensor acts on: item \"Table_Spaces\", channel names host, time budget 20 s, "
+        "trace lines in Quillmark.Trc, every logon reaches the host \"sap02\"\n"}},
       {ListingFile::ProfileTool,
        "# GSNG: ERPPROD     A.P00#\n",
        "Table_Spaces",
@@ -244,13 +298,12 @@ TEST(ListingToolTest, CheckNamesTheSensorsErrorAndWarnsOfEntriesItSkips) {
        {"L: the sensor reports \"Error 1026: Global Item Idenification missing...\"\n"}},
       {ListingFile::ProfileTool,
        "# Gsng:             A.P00##" + std::string(64, 'e') + "#.P00#\n",
-       "Table_Spaces:x y",
+       "Table_Spaces y",
        true,
-       {"L: item: \"Table_Spaces x\" (from ITEM= on the command line)\n",
+       {"L: item: \"Table_Spaces\" (from ITEM= on the command line)\n",
         "L: warning: entry 2 is empty: the sensor skips it\n",
         "L: warning: entry 3 has 64 characters, more than the 63 of a profile name: the sensor "
-        "skips it\n",
-        "L: warning: the item is none of"}},
+        "skips it\n"}},
       {ListingFile::Global,
        "# GSNG: ERPPROD     P00#" + std::string(48, 'n') +
            ".P00#\n# GSNX: ERPPROD    "

@@ -262,7 +262,7 @@ TEST(ProfileToolBinaryTest, ScrambleRoundTripThroughTheBinary) {
       file << password << "\n";
     }
     const std::string command =
-        std::string(QUILLMARK_PROFILE_BINARY) + " scramble < '" + input + "'";
+        std::string(QUILLMARK_PROFILE_BINARY) + " scramble --trailing-blank < '" + input + "'";
     std::FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string output;

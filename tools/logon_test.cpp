@@ -1,0 +1,352 @@
+#include "tools/logon_test.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+
+#include "config/sensor_search.h"
+#include "config/system_profile.h"
+#include "measure/tablespace_query.h"
+#include "platform/files.h"
+#include "records/messages.h"
+#include "records/output.h"
+#include "records/run_end.h"
+#include "records/run_records.h"
+#include "report/report_buffer.h"
+#include "rfc/cpu_collector.h"
+#include "rfc/description_file.h"
+#include "rfc/rfc_connection.h"
+#include "rfc/rfc_failure.h"
+#include "rfc/system_info.h"
+#include "tools/loaded_rfc_library.h"
+#include "tools/path_tool.h"
+#include "tools/profile_tool.h"
+#include "tools/tool_messages.h"
+
+namespace quillmark {
+
+namespace {
+
+constexpr const char* TestUsage =
+    "Usage: quillmark-profile test NAME [--working-folder DIR]\n"
+    "\n"
+    "Logs on with the profile NAME exactly as the sensor started in the current\n"
+    "folder (or in DIR) would: the same search for the profile, the library\n"
+    "librfc32 beside this tool, the logon options or the description file\n"
+    "SapRfc.DESTINATION of the working folder. Then it makes the sensor's three\n"
+    "calls (GET_CPU_ALL, RFC_SYSTEM_INFO, DB_ORA_CURRENT_SIZES) and prints each step\n"
+    "with its time. A step that fails is shown with the library's own reason (its\n"
+    "last error and the block it wrote to Dev_Rfc.Trc) and the error the sensor\n"
+    "gives; a run that succeeds ends with what the sensor would print. The\n"
+    "password is never shown. Run it in the folder the monitor starts the sensor\n"
+    "in, as the account the monitor's probe runs under, where that matters.\n"
+    "Exit code 0 when the sensor would measure the system, 1 when it would not.\n";
+
+// The most of the library's trace file that is shown of one step.
+constexpr std::size_t TraceBlockShown = 8192;
+
+std::FILE* Out = stdout;
+
+void Say(const std::string& line) {
+  const std::string text = line + "\n";
+  WriteOutput(text);
+}
+
+[[noreturn]] void EndTest(int code) {
+  std::fflush(Out);
+  std::exit(code);
+}
+
+long long MillisecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                               start)
+      .count();
+}
+
+std::string Took(std::chrono::steady_clock::time_point start) {
+  return std::to_string(MillisecondsSince(start)) + " ms";
+}
+
+// What the library's trace file holds from `offset` on: the block or blocks
+// this test's failure wrote (another sensor in the folder may add its own).
+void ShowTraceBlock(std::uint64_t offset) {
+  std::FILE* trace = OpenFile(LibraryTraceFile, "rb");
+  if (trace == nullptr) {
+    Say("the library wrote no " + std::string(LibraryTraceFile) + " in the working folder");
+    return;
+  }
+  const FileStamp stamp = StampOfFile(LibraryTraceFile);
+  // A file shorter than before was emptied or replaced meanwhile: all of it
+  // is new.
+  if (stamp.Size < offset) offset = 0;
+  // Past what fseek reaches on every build (a long of 32 bits on Windows).
+  if (offset > static_cast<std::uint64_t>(std::numeric_limits<long>::max())) {
+    std::fclose(trace);
+    Say(std::string(LibraryTraceFile) +
+        " is too large to show the new block at its end: delete it and test again");
+    return;
+  }
+  if (stamp.Size == offset || std::fseek(trace, static_cast<long>(offset), SEEK_SET) != 0) {
+    std::fclose(trace);
+    Say("the library added nothing to " + std::string(LibraryTraceFile));
+    return;
+  }
+  Say("the library's block in " + std::string(LibraryTraceFile) + ":");
+  std::string line;
+  std::size_t shown = 0;
+  while (shown < TraceBlockShown && ReadLinePiece(trace, TraceBlockShown - shown, line)) {
+    shown += line.size() + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::string text = Shown(line);
+    Say("  " + text.substr(1, text.size() - 2));
+  }
+  if (shown >= TraceBlockShown) Say("  (more follows in the file)");
+  std::fclose(trace);
+}
+
+void ShowLibraryReason(std::uint64_t trace_offset) {
+  RFC_ERROR_INFO info;
+  std::memset(&info, 0, sizeof info);
+  RfcLastError(&info);
+  info.key[sizeof info.key - 1] = '\0';
+  info.message[sizeof info.message - 1] = '\0';
+  Say("the library's last error: key " + Shown(info.key) + ", message " + Shown(info.message));
+  ShowTraceBlock(trace_offset);
+}
+
+std::uint64_t TraceFileSize() {
+  const FileStamp stamp = StampOfFile(LibraryTraceFile);
+  return stamp.Present ? stamp.Size : 0;
+}
+
+[[noreturn]] void SensorReports(const std::string& text) {
+  Say("the sensor reports \"" + text + "\"");
+  EndTest(ToolFailure);
+}
+
+// Where the sensor finds the profile: beside a frontend in the working
+// folder, else by its search of the monitor's folders.
+std::FILE* LocateProfile(const std::string& name) {
+  const std::string frontend = InstalledFrontend("");
+  SetOutputMode(frontend.empty() ? "EXEXML" : frontend);
+  if (!frontend.empty()) {
+    Say("profile: " + Shown(name) + " beside " + frontend +
+        ".exe in the working folder, as the sensor reads it there");
+    std::FILE* profile = OpenFile(name, "r");
+    if (profile == nullptr) {
+      Say("profile: not there" + TextExtensionNote(name));
+      SensorReports(MissingProfileText(name));
+    }
+    return profile;
+  }
+  const SensorSearchResult search = SearchSensorDirectory(name, nullptr);
+  switch (search.Outcome) {
+    case SensorSearchOutcome::Found:
+      Say("profile: " + Shown(search.Directory + name) + ", found by the sensor's search");
+      return search.Profile;
+    case SensorSearchOutcome::ProfileMissing:
+      Say("profile: not found (\"quillmark-profile where " + name + "\" shows the search)");
+      SensorReports(MissingProfileText(name));
+    case SensorSearchOutcome::InvalidPathUsage:
+      if (search.Profile != nullptr) std::fclose(search.Profile);
+      Say("profile: found in a folder that is no ExeXml folder (\"quillmark-profile where " + name +
+          "\" shows the search)");
+      SensorReports(InvalidPathUsageText());
+  }
+  SensorReports(MissingProfileText(name));
+}
+
+void ReadProfile(std::FILE* profile, const std::string& name) {
+  const ProfileDefect defect = ReadProfileLines(profile, SingleSystemProfileLineRoom, true);
+  if (defect == ProfileDefect::None) return;
+  Say("profile: not valid (\"quillmark-profile check FILE\" names the field)");
+  SensorReports(ProfileDefectText(defect, name));
+}
+
+std::string OrNone(const std::string& value) { return value.empty() ? "none" : Shown(value); }
+
+// The logon data as the library is given them, but the password.
+void DescribeLogon() {
+  const SystemProfileRecord& profile = SystemProfile;
+  const std::string description = DescriptionFileName(profile.Destination);
+  if (!description.empty() && FileExists(description)) {
+    Say("logon: through the description file " + Shown(description) + ", copied to " +
+        DescriptionIniFile + " (RfcOpenEx): destination " + Shown(profile.Destination) +
+        ", client " + Shown(profile.Client) + ", user " + Shown(profile.User) +
+        "; the password is not shown");
+    return;
+  }
+  std::string target;
+  if (profile.Mode == "R/2") {
+    target = "an R/2 system through the gateway " + OrNone(profile.Gwhost) + ", service " +
+             OrNone(profile.Gwservice);
+  } else {
+    target = "the application server " + OrNone(profile.Hostname) + ", system number " +
+             Shown(profile.Sysnr) + ", gateway " + OrNone(profile.Gwhost) + ", service " +
+             OrNone(profile.Gwservice);
+  }
+  Say("logon: RfcOpen: destination " + Shown(profile.Destination) + ", client " +
+      Shown(profile.Client) + ", user " + Shown(profile.User) + ", language " +
+      Shown(profile.Language) + ", " + target + "; the password is not shown");
+}
+
+void InstallTestErrorHandler() {
+  ErrorHandler.Environment.errorhandler = HandleRfcError;
+  ErrorHandler.Environment.allocate = nullptr;
+  RfcEnvironment(&ErrorHandler.Environment);
+}
+
+void FailCall(const char* step, std::chrono::steady_clock::time_point start,
+              std::uint64_t trace_offset) {
+  Say(std::string(step) + ": failed after " + Took(start) + ": " + std::string(ReportText()));
+  ShowLibraryReason(trace_offset);
+  RfcClose(Connection);
+  Connection = RFC_HANDLE_NULL;
+  AppendTraceReason();
+  SensorReports(std::string(ReportText()));
+}
+
+// One of the sensor's calls, as the sensor makes it: the step counts as
+// failed until the call's answer is in.
+template <typename Call>
+void RunCall(const char* step, Call call, std::string (*done)() = nullptr) {
+  ClearReportBuffer();
+  CallState = "ERR";
+  const std::uint64_t trace_offset = TraceFileSize();
+  const auto start = std::chrono::steady_clock::now();
+  call(Connection);
+  if (CallState != "OK") FailCall(step, start, trace_offset);
+  Say(std::string(step) + ": done in " + Took(start) + (done == nullptr ? "" : done()));
+}
+
+std::string WithoutTrailingBlanks(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+std::string SystemReported() {
+  return ": database " + Shown(WithoutTrailingBlanks(DatabaseSystem)) + ", host " +
+         Shown(WithoutTrailingBlanks(DisplayHost));
+}
+
+int TestLogon(const std::string& name) {
+  std::FILE* profile = LocateProfile(name);
+  ReadProfile(profile, name);
+
+  const RfcLibraryLoad library = LoadRfcLibrary();
+  if (!library.Loaded) {
+    Say("library: " + library.Failure);
+    Say("the sensor does not start without it (\"quillmark-profile check-install\" checks the "
+        "folder)");
+    EndTest(ToolFailure);
+  }
+  Say("library: " + Shown(library.File));
+  DescribeLogon();
+
+  InstallTestErrorHandler();
+  std::uint64_t trace_offset = TraceFileSize();
+  auto start = std::chrono::steady_clock::now();
+  std::fflush(Out);
+  Connection = OpenRfcConnection();
+  if (Connection == RFC_HANDLE_NULL) {
+    Say("logon: failed after " + Took(start));
+    ShowLibraryReason(trace_offset);
+    SensorReports(RfcOpenFailedText(SystemProfile.Destination));
+  }
+  Say("logon: done in " + Took(start));
+
+  RunCall("GET_CPU_ALL", QueryCpuCollector);
+  RunCall("RFC_SYSTEM_INFO", QuerySystemInfo, SystemReported);
+  if (DatabaseSystem.compare(0, 3, "ORA") != 0) {
+    RfcClose(Connection);
+    Connection = RFC_HANDLE_NULL;
+    SensorReports(DatabaseMismatchText());
+  }
+
+  // The sensor's own document, held instead of printed, so that it is shown
+  // as what the sensor would print.
+  HoldOutput();
+  ClearReportBuffer();
+  CallState = "ERR";
+  trace_offset = TraceFileSize();
+  start = std::chrono::steady_clock::now();
+  QueryTablespaceStates(Connection);
+  const bool measured = CallState == "OK";
+  // The run prints the rest of the document (its channels) as it ends.
+  if (measured) PrintReportBuffer();
+  const std::string document = HeldOutput.Text;
+  DropHeldOutput();
+  if (!measured) FailCall("DB_ORA_CURRENT_SIZES", start, trace_offset);
+  Say("DB_ORA_CURRENT_SIZES: done in " + Took(start));
+  RfcClose(Connection);
+  Connection = RFC_HANDLE_NULL;
+  Say("the sensor would measure the system and print:");
+  WriteOutput(document);
+  return ToolSuccess;
+}
+
+}  // namespace
+
+// The sensor's procedures end a run that cannot go on through FailRun; in the
+// test such an end is a step that failed, with the text the sensor prints.
+void FailRun(std::string_view text) { SensorReports(std::string(text)); }
+
+int RunLogonTest(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+  if (IsHelp(args)) {
+    std::fputs(TestUsage, out);
+    return ToolSuccess;
+  }
+  std::string name;
+  std::string folder;
+  bool folder_given = false;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    std::string option;
+    std::string value;
+    const bool has_value = SplitOptionValue(args[i], option, value);
+    if (option == "--working-folder") {
+      if (!has_value) {
+        if (i + 1 >= args.size()) return UsageError(err, option + " needs a value", "test");
+        value = args[++i];
+      }
+      if (folder_given) return UsageError(err, option + " is given twice", "test");
+      folder = value;
+      folder_given = true;
+    } else if (option.rfind("--", 0) == 0 || !name.empty()) {
+      return UsageError(err, "unknown argument " + option, "test");
+    } else {
+      name = option;
+    }
+  }
+  if (name.empty()) return UsageError(err, "test needs the profile name", "test");
+  std::string given_folder;
+  const std::string searched = SearchedName(name, given_folder);
+  if (searched == "SAP Tessarin.Gbl") {
+    return UsageError(err, "test logs on with one system profile, not the global listing", "test");
+  }
+  if (folder_given) {
+    std::error_code error;
+    std::filesystem::current_path(folder, error);
+    if (error) {
+      Message(err, "cannot change to the folder " + folder);
+      return ToolFailure;
+    }
+  }
+  Out = out;
+  // The run as the monitor starts it: the XML form, and the console report
+  // of the error handler, which names the library's reason.
+  Params.ProfileName = searched;
+  Params.VerboseMode = true;
+  if (!given_folder.empty()) {
+    Say("the folder " + Shown(given_folder) +
+        " given with the name is not used: the sensor's search starts afresh");
+  }
+  Say("testing the logon with " + Shown(searched) + " as the sensor runs it");
+  const int code = TestLogon(searched);
+  std::fflush(out);
+  return code;
+}
+
+}  // namespace quillmark
