@@ -133,6 +133,10 @@ std::optional<std::uint32_t> TimeBudgetOf(std::string_view upper_parameter_strin
   return SecondsOf(ValueAfterKeyword(upper_parameter_string, at));
 }
 
+bool ExtendedRequested(std::string_view upper_parameter_string) {
+  return upper_parameter_string.find(",EXTENDED") != std::string_view::npos;
+}
+
 std::string TimeBudgetAsTyped(std::string_view upper_parameter_string,
                               std::string_view typed_parameter_string) {
   const std::size_t at = upper_parameter_string.find(BudgetKeyword);

@@ -110,6 +110,11 @@ std::string ItemNameFrom(std::string_view text);
 // carries it for the multi-system run.
 std::optional<std::uint32_t> TimeBudgetOf(std::string_view upper_parameter_string);
 
+// Whether ",EXTENDED" in the (upper-cased) parameter text asks for units,
+// limits and the extended channels, found anywhere, as the other keywords
+// are. A global listing's sensor line carries it for the multi-system run.
+bool ExtendedRequested(std::string_view upper_parameter_string);
+
 // The budget's value as typed, for the message: found where the upper-cased
 // text has the keyword, in the as-typed text of the same positions.
 std::string TimeBudgetAsTyped(std::string_view upper_parameter_string,

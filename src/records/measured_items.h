@@ -1,0 +1,65 @@
+// The items the tablespace query measures: the channels of a single-system
+// run and what a multi-system run's "ITEM=" can select, each with what the
+// monitor is told about it when the run asks for units and limits
+// (",EXTENDED"). One table, so that the sensor and the check of a listing
+// know the same names.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+namespace quillmark {
+
+// The monitor's unit of a channel.
+enum class ChannelUnit { Count, Percent };
+
+// What the monitor applies when it first creates the channel: the channel
+// turns to warning above MaxWarning and to error above MaxError. Later runs
+// do not change limits the administrator has set in the monitor.
+struct ChannelAlarm {
+  ChannelUnit Unit = ChannelUnit::Count;
+  std::optional<int> MaxWarning;
+  std::optional<int> MaxError;
+};
+
+struct MeasuredItem {
+  std::string_view Name;
+  // Selectable only in a run with ",EXTENDED": without it the run knows the
+  // first three alone, as it always has.
+  bool ExtendedOnly;
+  ChannelAlarm Alarm;
+};
+
+// In the order of the single-system run's channels.
+inline constexpr MeasuredItem MeasuredItems[] = {
+    {"Table_Spaces", false, {ChannelUnit::Count, {}, {}}},
+    {"TblSpc_Online", false, {ChannelUnit::Count, {}, {}}},
+    {"TblSpc_Offline", false, {ChannelUnit::Count, {}, {}}},
+    // Read-only tablespaces are a normal state of many systems: no alarm.
+    {"TblSpc_ReadOnly", true, {ChannelUnit::Count, {}, {}}},
+    // Neither online nor read-only: any one is an error.
+    {"TblSpc_Unavailable", true, {ChannelUnit::Count, {}, 0}},
+    // A full tablespace stops the SAP system.
+    {"TblSpc_MaxUsedPct", true, {ChannelUnit::Percent, 85, 95}},
+};
+
+// The channel after the systems' channels of a multi-system run with
+// ",EXTENDED": how many listed systems failed; any one is an error.
+inline constexpr std::string_view FailedSystemsChannel = "Failed_Systems";
+inline constexpr ChannelAlarm FailedSystemsAlarm{ChannelUnit::Count, {}, 0};
+
+// The item of that name, compared exactly and case-sensitively; items that
+// need ",EXTENDED" only when `extended`. Null for any other name.
+constexpr const MeasuredItem* FindMeasuredItem(std::string_view name, bool extended) {
+  for (const MeasuredItem& item : MeasuredItems) {
+    if (item.Name == name && (extended || !item.ExtendedOnly)) return &item;
+  }
+  return nullptr;
+}
+
+// The monitor reads a message text of at most this many characters; texts
+// that name a list (failed systems, unreadable tablespaces) are cut to it.
+constexpr std::size_t MessageTextRoom = 2000;
+
+}  // namespace quillmark
