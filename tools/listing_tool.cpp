@@ -1,6 +1,7 @@
 #include "tools/listing_tool.h"
 
 #include "platform/files.h"
+#include "records/measured_items.h"
 #include "records/messages.h"
 #include "records/run_parameters.h"
 #include "records/text.h"
@@ -38,9 +39,6 @@ constexpr const char* ListingUsage =
     "TEXT   further parameters of the sensor's run, such as CH=2\n"
     "The text of a sensor line has at most 127 characters.\n";
 
-// The three channels a system can report; the sensor compares them exactly.
-constexpr const char* ChannelNames[] = {"Table_Spaces", "TblSpc_Online", "TblSpc_Offline"};
-
 struct NamingKind {
   const char* option;   // the value of --naming
   const char* keyword;  // what the sensor line holds
@@ -54,11 +52,10 @@ constexpr NamingKind NamingKinds[] = {
     {"sid", ",Sid", ChannelNamedByDestination, "the Destination of the system's profile"},
 };
 
-bool IsChannelName(std::string_view item) {
-  for (const char* name : ChannelNames) {
-    if (item == name) return true;
-  }
-  return false;
+// The channels a system can report, compared exactly as the sensor does; the
+// extended ones only in a run with ",EXTENDED".
+bool IsChannelName(std::string_view item, bool extended) {
+  return FindMeasuredItem(item, extended) != nullptr;
 }
 
 const NamingKind& NamingOf(int kind) {
@@ -261,7 +258,11 @@ void DescribeListing(const GlobalListing& listing, ListingFile file, const std::
     }
   }
   report += NameEndWarnings(taken, prefix);
-  if (!IsChannelName(listing.ItemName)) {
+  // The profile-tool file's run takes its parameters from the command line,
+  // which the file does not show: an extended item may be meant with them.
+  const bool extended =
+      file == ListingFile::ProfileTool || ExtendedRequested(UpperCase(listing.SensorParameters));
+  if (!IsChannelName(listing.ItemName, extended)) {
     report += prefix + "warning: the item is none of Table_Spaces, TblSpc_Online, " +
               "TblSpc_Offline (letter case counts): no system gets a channel\n";
   }
@@ -314,7 +315,7 @@ ListingLines GlobalSensorLine(std::string_view sensor_name, std::string_view ite
   ListingLines lines;
   lines.fault = SensorNameFault(sensor_name);
   if (!lines.fault.empty()) return lines;
-  if (!IsChannelName(item)) {
+  if (!IsChannelName(item, ExtendedRequested(UpperCase(parameters)))) {
     lines.fault = "the item " + Quoted(item) +
                   " is none of Table_Spaces, TblSpc_Online, TblSpc_Offline (letter case "
                   "counts): no system would get a channel";

@@ -76,6 +76,14 @@ TEST(SapsimTest, RefusesABadScenarioWithAClearMessage) {
        "systems[1].name: is not unique"},
       {R"({"systems": [{"name": "A", "logon": {"hang": true}, "generate_tablespaces": {"ONLINE": 60000}}]})",
        "systems[0].generate_tablespaces.ONLINE: must lie from 0 to 50000"},
+      {R"({"systems": [{"name": "A", "logon": {"hang": true}, "tablespaces": [{"name": "T", "status": "ONLINE", "tfree": "12x"}]}]})",
+       "systems[0].tablespaces[0].tfree: must be decimal text"},
+      {R"({"systems": [{"name": "A", "logon": {"hang": true}, "tablespaces": [{"name": "T", "status": "ONLINE", "tsize": "1234567890123456"}]}]})",
+       "systems[0].tablespaces[0].tsize: more than 15 digits before the point"},
+      {R"({"systems": [{"name": "A", "logon": {"hang": true}, "tablespaces": [{"name": "T", "status": "ONLINE", "tpctused": 2147483648}]}]})",
+       "systems[0].tablespaces[0].tpctused: must lie from -2147483648 to 2147483647"},
+      {R"({"systems": [{"name": "A", "logon": {"hang": true}, "tablespaces": [{"name": "T", "status": "ONLINE", "tused": 1}]}]})",
+       "systems[0].tablespaces[0]: unknown key \"tused\""},
       {R"({"systems": [)", "is not JSON"},
   };
   const fs::path directory = NewDirectory("sapsim-bad");
