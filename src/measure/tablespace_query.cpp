@@ -120,17 +120,25 @@ bool IsReadOnlyState(const unsigned char* status) {
   return std::memcmp(status, ReadOnly.data(), ReadOnly.size()) == 0;
 }
 
+bool IsFreeSpace(const unsigned char* field, std::size_t length) {
+  if (length == 0) return false;
+  // Every row is tested: byte by byte, without building the digits.
+  for (std::size_t i = 0; i + 1 < length; ++i) {
+    if ((field[i] >> 4) > 9 || (field[i] & 0x0F) > 9) return false;
+  }
+  if ((field[length - 1] >> 4) > 9) return false;
+  // C, A, E and F mark a number that is not negative, B and D a negative one.
+  const unsigned sign = field[length - 1] & 0x0F;
+  return sign == 0x0C || sign == 0x0A || sign == 0x0E || sign == 0x0F;
+}
+
 std::optional<std::string> FreeSpaceDigits(const unsigned char* field, std::size_t length) {
-  if (length == 0) return std::nullopt;
+  if (!IsFreeSpace(field, length)) return std::nullopt;
   std::string digits;
   for (std::size_t i = 0; i < length * 2 - 1; ++i) {
     const unsigned nibble = i % 2 == 0 ? field[i / 2] >> 4 : field[i / 2] & 0x0F;
-    if (nibble > 9) return std::nullopt;
     if (!digits.empty() || nibble != 0) digits += static_cast<char>('0' + nibble);
   }
-  // C, A, E and F mark a number that is not negative, B and D a negative one.
-  const unsigned sign = field[length - 1] & 0x0F;
-  if (sign != 0x0C && sign != 0x0A && sign != 0x0E && sign != 0x0F) return std::nullopt;
   return digits.empty() ? std::string("0") : digits;
 }
 
@@ -138,18 +146,18 @@ void MeasureTablespaceSizes(const unsigned char* row, TablespaceSizes& sizes) {
   if (IsReadOnlyState(row + TablespaceStatusOffset)) ++sizes.ReadOnly;
   std::int32_t used_pct = 0;
   std::memcpy(&used_pct, row + TablespaceUsedPctOffset, sizeof used_pct);
-  std::optional<std::string> free =
-      FreeSpaceDigits(row + TablespaceFreeOffset, TablespaceFreeLength);
-  if (used_pct < 0 || used_pct > 100 || !free) {
+  const unsigned char* free = row + TablespaceFreeOffset;
+  if (used_pct < 0 || used_pct > 100 || !IsFreeSpace(free, TablespaceFreeLength)) {
     ++sizes.Unreadable;
     CollectName(sizes.UnreadableNames, TablespaceName(row));
     return;
   }
+  // Texts are taken only for a new fullest row, not for every row.
   if (!sizes.AnyReadable || used_pct > sizes.MaxUsedPct) {
     sizes.AnyReadable = true;
     sizes.MaxUsedPct = used_pct;
     sizes.FullestName = TablespaceName(row);
-    sizes.FullestFree = std::move(*free);
+    sizes.FullestFree = *FreeSpaceDigits(free, TablespaceFreeLength);
   }
 }
 

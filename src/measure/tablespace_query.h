@@ -49,6 +49,10 @@ struct TablespaceSizes {
 // "READ ONLY", compared as the online test compares "ONLINE".
 bool IsReadOnlyState(const unsigned char* status);
 
+// Whether a packed decimal field holds a whole number that is not negative:
+// every half byte a digit, the last one a sign that is not negative.
+bool IsFreeSpace(const unsigned char* field, std::size_t length);
+
 // The digits of a packed decimal field holding a whole number that is not
 // negative, without leading zeros ("0" for zero); none when a half byte is
 // no digit, the sign no sign, or the number negative.
