@@ -60,8 +60,8 @@ void PrintOpeningPiece() {
 // after a few: such a system fails without one.
 bool LogonCanSucceed() { return !SystemProfile.Password.empty() && !SystemProfile.User.empty(); }
 
-// The numbers of the messages a listed system fails on where it is not
-// measured: the profile's own defects come first.
+// The number of the logon's message: a listed system that gets no
+// connection failed on it.
 constexpr int RfcOpenFailedNumber = 1011;
 
 // Logs on (also when the profile failed a check that does not stop a logon)
