@@ -16,6 +16,9 @@ tablespace row count:
     library beside it) beside the sensor on the stand-in classic library:
     instructions, and the shares of the bridge and of the NW library in them
     (callgrind, by object).
+  - the sensor with ",EXTENDED" (units, limits, the fullest tablespace)
+    beside the sensor without it: instructions and wall-time medians, timed
+    in the same hyperfine runs.
 
 Wall times are shown as medians and their ratio only: the machine may be busy
 with other work, and both programs of a row are timed in the same hyperfine
@@ -47,6 +50,7 @@ CLIENT = "001"
 USER = "MONITOR"
 TRACE_SYSTEM = "TRACE"
 TRACE_SIZES = {"1 KB": 1024, "1 GB": 1 << 30}
+EXTENDED = ",EXTENDED"  # the parameter word of the extended document
 HERE = os.path.dirname(os.path.abspath(__file__))
 EXAMPLES = os.path.join(os.path.dirname(HERE), "examples")
 
@@ -179,6 +183,11 @@ def check_counts(programs, rows, wine, env, baselines=()):
     grouped = lambda n: f"{n:,}".replace(",", ".")
     if code != 0 or f"TableSpaces={grouped(rows)}, Online={grouped(online)}" not in out:
         raise BenchError(f"sensor on {name}: exit {code}, {out!r} {err!r}")
+    code, extended, err = run(programs.sensor(name, wine) + [EXTENDED], programs.work, env)
+    if code != 0 or (f"TableSpaces={grouped(rows)}, Online={grouped(online)}, "
+                     f"Offline={grouped(rows - online)}, ReadOnly=0, "
+                     f"Unavailable={grouped(rows - online)}, Fullest=") not in extended:
+        raise BenchError(f"sensor with {EXTENDED} on {name}: exit {code}, {extended!r} {err!r}")
     for baseline in baselines:
         before = run(programs.sensor(name, wine, *baseline.dirs), programs.work, env)
         if before != (code, out, err):
@@ -526,9 +535,14 @@ def bench(args, work):
                 row[("ir", n)] = instructions(before, work, env,
                                               os.path.join(work, f"cg.b{n}.{rows}"))
                 row[("rss", n)] = peak_rss_kb(before, work, env)
+            row["ir_extended"] = instructions(sensor + [EXTENDED], work, env,
+                                              os.path.join(work, f"cg.x.{rows}"))
+            native.append(sensor + [EXTENDED])
+            wine.append(programs.sensor(name, True) + [EXTENDED])
             medians = wall_medians(native, work, env, args.runs,
                                    os.path.join(work, f"hf.{rows}.json"))
             row["wall_sensor"], row["wall_floor"] = medians[:2]
+            row["wall_extended"] = medians[-1]
             for n in range(len(baselines)):
                 row[("wall", n)] = medians[2 + n]
             if prefix:
@@ -537,6 +551,7 @@ def bench(args, work):
                 medians = wall_medians(wine, work, environment(prefix), 2 * args.runs,
                                        os.path.join(work, f"hf.wine.{rows}.json"), rounds=10)
                 row["wine_sensor"], row["wine_floor"] = medians[:2]
+                row["wine_extended"] = medians[-1]
                 for n in range(len(baselines)):
                     row[("wine", n)] = medians[2 + n]
             if prefix and rows == min(row_counts):
@@ -592,6 +607,18 @@ def bench(args, work):
         print(f"\nUnder Wine with the output to /dev/null instead of a pipe, at "
               f"{min(row_counts):,} rows: sensor {null_medians[0] * 1000:.1f} ms, floor "
               f"{null_medians[1] * 1000:.1f} ms, ratio {ratio(*null_medians)}")
+    print(f"\nThe sensor with {EXTENDED} and without it, measured in the same run:\n")
+    print("| rows | instructions without | with | with/without | native ms without | with "
+          "| with/without | Wine ms without | with | with/without |")
+    print("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    for row in table:
+        wine = (f"{row['wine_sensor'] * 1000:.1f} | {row['wine_extended'] * 1000:.1f} | "
+                f"{ratio(row['wine_extended'], row['wine_sensor'])}" if "wine_extended" in row
+                else "- | - | -")
+        print(f"| {row['rows']:,} | {row['ir_sensor']:,} | {row['ir_extended']:,} | "
+              f"{ratio(row['ir_extended'], row['ir_sensor'])} | "
+              f"{row['wall_sensor'] * 1000:.2f} | {row['wall_extended'] * 1000:.2f} | "
+              f"{ratio(row['wall_extended'], row['wall_sensor'])} | {wine} |")
     for n, baseline in enumerate(baselines):
         print(f"\nThe sensor of {baseline.label} (before) and now, measured in the same run:\n")
         print("| rows | instructions before | now | now/before | native ms before | now "

@@ -82,22 +82,16 @@ wire::Message SystemInfo(const System& system, const wire::Message& call) {
   return answer;
 }
 
-std::vector<Value> TablespaceRow(const std::string& name, const std::string& status,
-                                 unsigned number) {
-  return {Value::Text(name),
-          Value::Integer(65536),
-          Value::Integer(1048576),
-          Value::Integer(1),
-          Value::Integer(2147483645),
-          Value::Integer(0),
-          Value::Text(status),
-          Value::Decimal("2048000"),
-          Value::Decimal("512000"),
-          Value::Integer(75),
-          Value::Integer(10 + number % 90),
-          Value::Integer(5),
-          Value::Text("AUTOEXTEND"),
-          Value::Integer(40)};
+std::vector<Value> TablespaceRow(const Tablespace& tablespace, unsigned number) {
+  return {
+      Value::Text(tablespace.name),     Value::Integer(65536),
+      Value::Integer(1048576),          Value::Integer(1),
+      Value::Integer(2147483645),       Value::Integer(0),
+      Value::Text(tablespace.status),   Value::Decimal(tablespace.tsize),
+      Value::Decimal(tablespace.tfree), Value::Integer(tablespace.tpctused),
+      Value::Integer(10 + number % 90), Value::Integer(5),
+      Value::Text("AUTOEXTEND"),        Value::Integer(40),
+  };
 }
 
 wire::Message CurrentSizes(const System& system, const wire::Message& call) {
@@ -122,14 +116,14 @@ wire::Message CurrentSizes(const System& system, const wire::Message& call) {
                     {}};
   unsigned number = 0;
   for (const Tablespace& tablespace : system.tablespaces) {
-    table.rows.push_back(TablespaceRow(tablespace.name, tablespace.status, number++));
+    table.rows.push_back(TablespaceRow(tablespace, number++));
   }
   unsigned generated = 0;
   for (const auto& [status, count] : system.generated_tablespaces) {
     for (unsigned i = 0; i < count; ++i) {
       char name[24];
       std::snprintf(name, sizeof(name), "PSAPGEN%05u", ++generated);
-      table.rows.push_back(TablespaceRow(name, status, number++));
+      table.rows.push_back(TablespaceRow(Tablespace{name, status}, number++));
     }
   }
   answer.tables.push_back(std::move(table));

@@ -141,6 +141,34 @@ Fault ReadFault(const Json& value, const std::string& where) {
   return fault;
 }
 
+// A packed field of 8 bytes holds 15 digits and the sign.
+constexpr std::size_t kSizeFieldDigits = 15;
+
+// TSIZE or TFREE of a listed row: decimal text or a whole number, sent as the
+// decimal it is (a negative one too: the sensor must cope with what a system
+// sends).
+std::string SizeAt(const Json& entry, const std::string& key, const std::string& where,
+                   const std::string& fallback) {
+  if (!entry.contains(key)) return fallback;
+  const std::string place = where + "." + key;
+  const Json& value = entry[key];
+  std::string text;
+  if (value.is_number_integer()) {
+    text = std::to_string(value.get<long long>());
+  } else if (value.is_string()) {
+    text = value.get<std::string>();
+  } else {
+    Fail(place, "must be a whole number or decimal text");
+  }
+  if (!wire::IsDecimalText(text)) Fail(place, "must be decimal text such as \"-12\" or \"512000\"");
+  const std::size_t sign = text[0] == '-' ? 1 : 0;
+  const std::size_t whole = text.find('.') == std::string::npos ? text.size() : text.find('.');
+  if (whole - sign > kSizeFieldDigits) {
+    Fail(place, "more than " + std::to_string(kSizeFieldDigits) + " digits before the point");
+  }
+  return text;
+}
+
 void ReadTablespaces(const Json& object, const std::string& where, System& system) {
   if (object.contains("tablespaces")) {
     const Json& list = object["tablespaces"];
@@ -149,9 +177,16 @@ void ReadTablespaces(const Json& object, const std::string& where, System& syste
     for (std::size_t i = 0; i < list.size(); ++i) {
       const std::string item = place + "[" + std::to_string(i) + "]";
       const Json& entry = ObjectAt(list[i], item);
-      CheckKeys(entry, item, {"name", "status"});
-      system.tablespaces.push_back(
-          {TextAt(entry, "name", item, 30, false), TextAt(entry, "status", item, 64)});
+      CheckKeys(entry, item, {"name", "status", "tsize", "tfree", "tpctused"});
+      Tablespace tablespace{TextAt(entry, "name", item, 30, false),
+                            TextAt(entry, "status", item, 64)};
+      tablespace.tsize = SizeAt(entry, "tsize", item, tablespace.tsize);
+      tablespace.tfree = SizeAt(entry, "tfree", item, tablespace.tfree);
+      if (entry.contains("tpctused")) {
+        tablespace.tpctused = static_cast<std::int32_t>(
+            NumberAt(entry["tpctused"], item + ".tpctused", INT32_MIN, INT32_MAX));
+      }
+      system.tablespaces.push_back(std::move(tablespace));
     }
   }
   std::size_t total = system.tablespaces.size();

@@ -43,6 +43,11 @@ struct Logon {
 struct Tablespace {
   std::string name;
   std::string status;  // exactly as the scenario writes it
+  // The size fields, as generated rows carry them unless the scenario
+  // gives a row its own: TSIZE and TFREE as decimal text, TPCTUSED.
+  std::string tsize = "2048000";
+  std::string tfree = "512000";
+  std::int32_t tpctused = 75;
 };
 
 struct System {

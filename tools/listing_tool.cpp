@@ -61,6 +61,7 @@ constexpr SensorKeyword SensorKeywords[] = {
     {"HOST=", true, true, "every logon reaches the host"},
     {"NO=", true, true, "every logon takes the system number"},
     {"SYSLOG", true, false, "trace lines in Quillmark.Trc"},
+    {"EXTENDED", true, false, "units and limits on every channel, the extended channels"},
     {"CH=", false, true, "the Brennik form prints only channel"},
 };
 
@@ -77,7 +78,11 @@ constexpr NamingKind NamingKinds[] = {
     {"sid", ",Sid", ChannelNamedByDestination, "the Destination of the system's profile"},
 };
 
-bool IsChannelName(std::string_view item) { return FindMeasuredItem(item) != nullptr; }
+// The channels a system can report, compared exactly as the sensor does; the
+// extended ones only in a run with ",EXTENDED".
+bool IsChannelName(std::string_view item, bool extended) {
+  return FindMeasuredItem(item, extended) != nullptr;
+}
 
 const NamingKind& NamingOf(int kind) {
   for (const NamingKind& naming : NamingKinds) {
@@ -412,8 +417,9 @@ ListingLines GlobalSensorLine(std::string_view sensor_name, std::string_view ite
   ListingLines lines;
   lines.fault = SensorNameFault(sensor_name);
   if (!lines.fault.empty()) return lines;
-  if (!IsChannelName(item)) {
-    lines.fault = "the item " + Quoted(item) + " is none of " + MeasuredItemNames() +
+  if (!IsChannelName(item, ExtendedRequested(UpperCase(parameters)))) {
+    lines.fault = "the item " + Quoted(item) + " is none of " +
+                  MeasuredItemNames(ExtendedRequested(UpperCase(parameters))) +
                   " (letter case counts): the sensor refuses it";
     return lines;
   }
@@ -514,7 +520,11 @@ ListingCheckReport CheckListing(std::FILE* stream, std::string_view name, Listin
   GlobalListing listing = file == ListingFile::Global
                               ? ParseGlobalListing(stream, file, UpperCase(word), "")
                               : ParseGlobalListing(stream, file, "", ItemNameFrom(word));
-  RefuseUnknownItem(listing);
+  // The profile-tool file's run takes its parameters from the command line,
+  // which the file does not show: an extended item may be meant with them.
+  const bool extended =
+      file == ListingFile::ProfileTool || ListingRunExtended(listing, file, "");
+  RefuseUnknownItem(listing, extended);
   ListingCheckReport result;
   std::string& report = result.text;
   // A file the sensor refuses unread is not read here either.
@@ -562,7 +572,7 @@ ListingCheckReport CheckListing(std::FILE* stream, std::string_view name, Listin
     }
     if (listing.Error == ListingError::ItemUnknown) {
       report += prefix + "the item " + Quoted(listing.ItemName) + " is none of " +
-                MeasuredItemNames() + " (letter case counts)\n";
+                MeasuredItemNames(extended) + " (letter case counts)\n";
     }
     report +=
         prefix + "the sensor reports \"" + ListingErrorText(listing.Error, base, word) + "\"\n";

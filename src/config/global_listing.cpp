@@ -134,6 +134,10 @@ std::optional<std::uint32_t> TimeBudgetOf(std::string_view upper_parameter_strin
   return SecondsOf(ValueAfterKeyword(upper_parameter_string, at));
 }
 
+bool ExtendedRequested(std::string_view upper_parameter_string) {
+  return upper_parameter_string.find(",EXTENDED") != std::string_view::npos;
+}
+
 std::string TimeBudgetAsTyped(std::string_view upper_parameter_string,
                               std::string_view typed_parameter_string) {
   const std::size_t at = upper_parameter_string.find(BudgetKeyword);
@@ -194,10 +198,17 @@ GlobalListing ParseGlobalListing(std::FILE* stream, ListingFile file,
   return listing;
 }
 
-void RefuseUnknownItem(GlobalListing& listing) {
+bool ListingRunExtended(const GlobalListing& listing, ListingFile file,
+                        std::string_view upper_parameter_string) {
+  return file == ListingFile::Global ? ExtendedRequested(UpperCase(listing.SensorParameters))
+                                     : ExtendedRequested(upper_parameter_string);
+}
+
+void RefuseUnknownItem(GlobalListing& listing, bool extended) {
   // No system could report it: a run over it would print no channel and
   // still end as if it had measured.
-  if (listing.Error == ListingError::None && FindMeasuredItem(listing.ItemName) == nullptr) {
+  if (listing.Error == ListingError::None &&
+      FindMeasuredItem(listing.ItemName, extended) == nullptr) {
     listing.Error = ListingError::ItemUnknown;
   }
 }

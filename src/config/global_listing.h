@@ -96,8 +96,15 @@ struct GlobalListing {
 };
 
 // Sets ListingError::ItemUnknown on a listing read without error whose
-// item is none the run measures (records/measured_items.h).
-void RefuseUnknownItem(GlobalListing& listing);
+// item is none the run measures (records/measured_items.h); the extended
+// items count only when `extended`.
+void RefuseUnknownItem(GlobalListing& listing, bool extended);
+
+// Whether the run over `listing` asks for the extended document: over the
+// global listing its sensor line's parameters say so, over the profile
+// tool's file the command line's (`upper_parameter_string`).
+bool ListingRunExtended(const GlobalListing& listing, ListingFile file,
+                        std::string_view upper_parameter_string);
 
 // The sensor's key: the upper-cased parameter string up to its first blank,
 // padded with blanks to at least 10 characters.
@@ -114,6 +121,11 @@ std::string ItemNameFrom(std::string_view text);
 // blank, a comma or the end of the text. A global listing's sensor line
 // carries it for the multi-system run.
 std::optional<std::uint32_t> TimeBudgetOf(std::string_view upper_parameter_string);
+
+// Whether ",EXTENDED" in the (upper-cased) parameter text asks for units,
+// limits and the extended channels, found anywhere, as the other keywords
+// are. A global listing's sensor line carries it for the multi-system run.
+bool ExtendedRequested(std::string_view upper_parameter_string);
 
 // The budget's value as typed, for the message: found where the upper-cased
 // text has the keyword, in the as-typed text of the same positions.

@@ -28,7 +28,7 @@ void ReadGlobalListing() {
   const ListingFile file = ListingFileOfRun();
   GlobalListing listing = ParseGlobalListing(OpenFile(Params.ProfilePath, "r"), file,
                                              Params.ParameterString, Params.ItemName);
-  RefuseUnknownItem(listing);
+  RefuseUnknownItem(listing, ListingRunExtended(listing, file, Params.ParameterString));
   if (listing.Error != ListingError::None) {
     FailRun(ListingErrorText(listing.Error, Params.ProfileName, Params.FirstParameterWord));
   }

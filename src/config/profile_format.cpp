@@ -76,4 +76,22 @@ std::string ProfileDefectText(ProfileDefect defect, std::string_view profile_nam
   return "";
 }
 
+int ProfileDefectNumber(ProfileDefect defect) {
+  switch (defect) {
+    case ProfileDefect::None:
+      return 0;
+    case ProfileDefect::InvalidPassword:
+      return 1004;
+    case ProfileDefect::WrongPassword:
+      return 1005;
+    case ProfileDefect::MissingUser:
+      return 1006;
+    case ProfileDefect::MissingPassword:
+      return 1007;
+    case ProfileDefect::InvalidParameter:
+      return 1003;
+  }
+  return 0;
+}
+
 }  // namespace quillmark

@@ -70,4 +70,7 @@ std::vector<const ProfileField*> ShortProfileFields(const SystemProfileRecord& p
 // The sensor's message for a defect, naming the profile file.
 std::string ProfileDefectText(ProfileDefect defect, std::string_view profile_name);
 
+// The number of the defect's message (1003 to 1007); 0 for none.
+int ProfileDefectNumber(ProfileDefect defect);
+
 }  // namespace quillmark

@@ -72,10 +72,11 @@ void ReadSystemProfile(std::FILE* stream, const std::string& profile_name) {
   if (defect != ProfileDefect::None) FailRun(ProfileDefectText(defect, profile_name));
 }
 
-ProfileResult ReadSystemProfile(std::FILE* stream) {
+ProfileResult ReadSystemProfile(std::FILE* stream, ProfileDefect* defect) {
   if (stream == nullptr) return ProfileResult::SystemFailed;
-  const ProfileDefect defect = ReadProfileLines(stream, MultiSystemProfileLineRoom, false);
-  return defect == ProfileDefect::None ? ProfileResult::Valid : ProfileResult::SystemFailed;
+  const ProfileDefect found = ReadProfileLines(stream, MultiSystemProfileLineRoom, false);
+  if (defect != nullptr) *defect = found;
+  return found == ProfileDefect::None ? ProfileResult::Valid : ProfileResult::SystemFailed;
 }
 
 }  // namespace quillmark

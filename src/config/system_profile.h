@@ -22,7 +22,8 @@ enum class ProfileResult { Valid, SystemFailed };
 // and validated. A defect only makes the result SystemFailed; nothing is
 // written, and a failed stored password leaves the Password empty. The caller
 // empties the Password before, so no system logs on with another's.
-ProfileResult ReadSystemProfile(std::FILE* stream);
+// `defect`, when given, receives the first defect found.
+ProfileResult ReadSystemProfile(std::FILE* stream, ProfileDefect* defect = nullptr);
 
 // What both forms share: reads lines of `line_room` characters into
 // SystemProfile and closes the stream. Returns the defect of a stored

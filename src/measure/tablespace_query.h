@@ -1,10 +1,14 @@
 // DB_ORA_CURRENT_SIZES: counts the tablespaces and reports them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "records/measured_items.h"
+#include "records/named_list.h"
 #include "rfc/call_pattern.h"
 #include "rfc_library.h"
 
@@ -16,6 +20,58 @@ struct TablespaceCounts {
   std::uint32_t Online = 0;
   std::uint32_t Other = 0;
 };
+
+// Where a TS row (TABLE_XPC layout) holds the fields that a run with
+// ",EXTENDED" reads beside STATUS.
+constexpr std::size_t TablespaceNameOffset = 0;  // TS, 30 characters
+constexpr std::size_t TablespaceNameLength = 30;
+constexpr std::size_t TablespaceFreeOffset = 69;  // TFREE, packed decimal
+constexpr std::size_t TablespaceFreeLength = 8;
+constexpr std::size_t TablespaceUsedPctOffset = 80;  // TPCTUSED, 4-byte integer
+static_assert(TablespaceUsedPctOffset + 4 <= TablespaceRowLength);
+
+// What a run with ",EXTENDED" takes from the rows beside the three counts.
+struct TablespaceSizes {
+  std::uint32_t ReadOnly = 0;
+  // The row with the highest TPCTUSED of the readable rows (the first of
+  // equal ones); FullestFree is its TFREE in digits, as the system reports it.
+  bool AnyReadable = false;
+  std::int32_t MaxUsedPct = 0;
+  std::string FullestName;
+  std::string FullestFree;
+  // Rows whose TPCTUSED is no percentage or whose TFREE is no free space:
+  // named in the message, never taken for a value.
+  std::uint32_t Unreadable = 0;
+  CollectedNames UnreadableNames;
+};
+
+// A STATUS field is read-only when its nine characters are exactly
+// "READ ONLY", compared as the online test compares "ONLINE".
+bool IsReadOnlyState(const unsigned char* status);
+
+// Whether a packed decimal field holds a whole number that is not negative:
+// every half byte a digit, the last one a sign that is not negative.
+bool IsFreeSpace(const unsigned char* field, std::size_t length);
+
+// The digits of a packed decimal field holding a whole number that is not
+// negative, without leading zeros ("0" for zero); none when a half byte is
+// no digit, the sign no sign, or the number negative.
+std::optional<std::string> FreeSpaceDigits(const unsigned char* field, std::size_t length);
+
+// Adds one TS row to the sizes.
+void MeasureTablespaceSizes(const unsigned char* row, TablespaceSizes& sizes);
+
+// The value of an item for one system; false when it has none (the fullest
+// tablespace of a system without a readable row).
+bool MeasuredItemValue(const MeasuredItem& item, const TablespaceCounts& counts,
+                       const TablespaceSizes& sizes, std::uint32_t& value);
+
+// The message of a run with ",EXTENDED": the message of TablespaceMessage,
+// then the read-only and unavailable counts, the fullest tablespace and the
+// unreadable rows, within MessageTextRoom characters as the document carries
+// them.
+std::string ExtendedTablespaceMessage(const std::string& destination,
+                                      const TablespaceCounts& counts, const TablespaceSizes& sizes);
 
 // Groups a text of decimal digits by three with ".": 1234 -> 1.234.
 void FormatThousands(std::string& digits);

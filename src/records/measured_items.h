@@ -1,44 +1,78 @@
-// The items a multi-system run can measure: each system reports one of its
-// tablespace counts under the name the listing's "Item=" (or ITEM= on the
-// command line) gives, compared exactly, letter case included. A new item
-// is one more row here.
+// The items the tablespace query measures: the channels of a single-system
+// run and what a multi-system run's "ITEM=" can select, each with what the
+// monitor is told about it when the run asks for units and limits
+// (",EXTENDED"). One table, so that the sensor and the check of a listing
+// know the same names: a new item is one more row here.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace quillmark {
 
-// Which of a system's tablespace counts an item reports.
-enum class ItemCount { All, Online, Other };
+// The monitor's unit of a channel.
+enum class ChannelUnit { Count, Percent };
+
+// What the monitor applies when it first creates the channel: the channel
+// turns to warning above MaxWarning and to error above MaxError. Later runs
+// do not change limits the administrator has set in the monitor.
+struct ChannelAlarm {
+  ChannelUnit Unit = ChannelUnit::Count;
+  std::optional<int> MaxWarning;
+  std::optional<int> MaxError;
+};
 
 struct MeasuredItem {
   std::string_view Name;
-  ItemCount Count;
+  // Selectable only in a run with ",EXTENDED": without it the run knows the
+  // first three alone, as it always has.
+  bool ExtendedOnly;
+  ChannelAlarm Alarm;
 };
 
+// In the order of the single-system run's channels.
 inline constexpr MeasuredItem MeasuredItems[] = {
-    {"Table_Spaces", ItemCount::All},
-    {"TblSpc_Online", ItemCount::Online},
-    {"TblSpc_Offline", ItemCount::Other},
+    {"Table_Spaces", false, {ChannelUnit::Count, {}, {}}},
+    {"TblSpc_Online", false, {ChannelUnit::Count, {}, {}}},
+    {"TblSpc_Offline", false, {ChannelUnit::Count, {}, {}}},
+    // Read-only tablespaces are a normal state of many systems: no alarm.
+    {"TblSpc_ReadOnly", true, {ChannelUnit::Count, {}, {}}},
+    // Neither online nor read-only: any one is an error.
+    {"TblSpc_Unavailable", true, {ChannelUnit::Count, {}, 0}},
+    // A full tablespace stops the SAP system.
+    {"TblSpc_MaxUsedPct", true, {ChannelUnit::Percent, 85, 95}},
 };
 
-// The item of that exact name, or null when the run measures none such.
-inline const MeasuredItem* FindMeasuredItem(std::string_view name) {
+// The channel after the systems' channels of a multi-system run with
+// ",EXTENDED": how many listed systems failed; any one is an error.
+inline constexpr std::string_view FailedSystemsChannel = "Failed_Systems";
+inline constexpr ChannelAlarm FailedSystemsAlarm{ChannelUnit::Count, {}, 0};
+
+// The item of that name, compared exactly and case-sensitively; items that
+// need ",EXTENDED" only when `extended`. Null for any other name.
+constexpr const MeasuredItem* FindMeasuredItem(std::string_view name, bool extended) {
   for (const MeasuredItem& item : MeasuredItems) {
-    if (item.Name == name) return &item;
+    if (item.Name == name && (extended || !item.ExtendedOnly)) return &item;
   }
   return nullptr;
 }
 
-// "Table_Spaces, TblSpc_Online, TblSpc_Offline": the names, for a message.
-inline std::string MeasuredItemNames() {
+// "Table_Spaces, TblSpc_Online, TblSpc_Offline": the names a run with or
+// without ",EXTENDED" knows, for a message.
+inline std::string MeasuredItemNames(bool extended) {
   std::string names;
   for (const MeasuredItem& item : MeasuredItems) {
+    if (item.ExtendedOnly && !extended) continue;
     if (!names.empty()) names += ", ";
     names += item.Name;
   }
   return names;
 }
+
+// The monitor reads a message text of at most this many characters; texts
+// that name a list (failed systems, unreadable tablespaces) are cut to it.
+constexpr std::size_t MessageTextRoom = 2000;
 
 }  // namespace quillmark

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "records/named_list.h"
+
 namespace quillmark {
 
 // The monitor kills a sensor at 60 s unless told otherwise; 10 s are left
@@ -31,6 +33,9 @@ struct MultiSystemRecord {
   std::uint32_t NoSystems = 0;
   std::uint32_t Processed = 0;
   std::uint32_t Failed = 0;
+  // The failed systems' entries, each with the number of the message it
+  // failed on ("Q01.P00 (1011)"), for the summary of a run with ",EXTENDED".
+  CollectedNames FailedNames;
   // Entries in the listing when the run began, and whether the turn of the
   // entry last taken is still under way: what the time budget counts as
   // failed when it runs out.

@@ -33,6 +33,8 @@ struct RunParameterRecord {
   std::string ProfilePath;
   bool MultiSystemRun = false;
   bool VerboseMode = false;
+  // ",EXTENDED": units, limits and the extended channels in the XML form.
+  bool ExtendedMode = false;
   std::FILE* ProfileStream = nullptr;  // left open for the profile or listing reader
 };
 

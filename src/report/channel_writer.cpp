@@ -1,6 +1,7 @@
 #include "report/channel_writer.h"
 
 #include "records/run_records.h"
+#include "records/text.h"
 #include "report/report_buffer.h"
 
 namespace quillmark {
@@ -86,6 +87,45 @@ void WriteChannel(std::string_view name, std::string_view value, std::string_vie
     AppendReport(value);
     AppendReport("</Value></Result>\n");
   }
+}
+
+bool ExtendedDocument() { return Params.ExtendedMode && Params.Form == OutputForm::Xml; }
+
+std::string_view UnitElementValue(ChannelUnit unit) {
+  return unit == ChannelUnit::Percent ? "Percent" : "Count";
+}
+
+namespace {
+
+void AppendLimit(std::string& record, std::string_view element, const std::optional<int>& limit) {
+  if (!limit) return;
+  record.append("\n<").append(element).append(">").append(std::to_string(*limit));
+  record.append("</").append(element).append(">");
+}
+
+}  // namespace
+
+std::string ChannelRecordWithAlarm(std::string_view name, std::string_view value,
+                                   const ChannelAlarm& alarm) {
+  std::string record = "\n<Result><Channel>";
+  record.append(EscapeMarkup(name.substr(0, ChannelTextRoom))).append("</Channel>");
+  record.append("\n<Value>").append(value.substr(0, ChannelTextRoom)).append("</Value>");
+  record.append("\n<Unit>").append(UnitElementValue(alarm.Unit)).append("</Unit>");
+  AppendLimit(record, "LimitMaxWarning", alarm.MaxWarning);
+  AppendLimit(record, "LimitMaxError", alarm.MaxError);
+  // The limits count only with the mode that turns them on.
+  if (alarm.MaxWarning || alarm.MaxError) record.append("\n<LimitMode>1</LimitMode>");
+  record.append("</Result>\n");
+  return record;
+}
+
+void WriteChannel(std::string_view name, std::string_view value, const ChannelAlarm& alarm) {
+  if (!ExtendedDocument()) {
+    WriteChannel(name, value, "");
+    return;
+  }
+  ++ChannelCounter;
+  AppendReport(ChannelRecordWithAlarm(name, value, alarm));
 }
 
 }  // namespace quillmark

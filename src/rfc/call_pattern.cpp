@@ -132,6 +132,21 @@ std::string CallResultText(RFC_RC result, const char* exception_text) {
   }
 }
 
+int CallResultNumber(RFC_RC result) {
+  switch (result) {
+    case RFC_OK:
+      return 0;
+    case RFC_FAILURE:
+      return 1014;
+    case RFC_EXCEPTION:
+      return 1012;
+    case RFC_SYS_EXCEPTION:
+      return 1013;
+    default:
+      return 1015;
+  }
+}
+
 bool TakeCallResult(RFC_RC result, const ExceptionText& exception_text) {
   if (result == RFC_OK) {
     CallState = "OK";

@@ -71,6 +71,9 @@ RFC_RC CallFunctionModule(RFC_HANDLE handle, const char* function, RFC_PARAMETER
 // The error text of a failed call; empty for RFC_OK.
 std::string CallResultText(RFC_RC result, const char* exception_text);
 
+// The number of that text's message (1012 to 1015); 0 for RFC_OK.
+int CallResultNumber(RFC_RC result);
+
 // RFC_OK sets CallState to "OK"; any other result appends its error text to
 // the report buffer. Returns whether the call succeeded.
 bool TakeCallResult(RFC_RC result, const ExceptionText& exception_text);

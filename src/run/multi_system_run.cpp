@@ -12,10 +12,13 @@
 #include "config/system_profile.h"
 #include "measure/tablespace_query.h"
 #include "platform/files.h"
+#include "records/measured_items.h"
 #include "records/output.h"
 #include "records/run_records.h"
 #include "records/text.h"
+#include "report/channel_writer.h"
 #include "report/report_buffer.h"
+#include "rfc/call_pattern.h"
 #include "rfc/rfc_connection.h"
 #include "run/run_driver.h"
 #include "run/time_budget.h"
@@ -33,6 +36,7 @@ void TakeSensorParameters() {
   if (!MultiSystem.OverGlobalListing) return;
   Params.ParameterStringAsTyped = MultiSystem.SensorParameters.substr(0, ParameterStringRoom);
   Params.ParameterString = UpperCase(Params.ParameterStringAsTyped);
+  Params.ExtendedMode = ExtendedRequested(Params.ParameterString);
 }
 
 // The parameter text of the executing line; the as-typed copy keeps it.
@@ -56,20 +60,26 @@ void PrintOpeningPiece() {
 // after a few: such a system fails without one.
 bool LogonCanSucceed() { return !SystemProfile.Password.empty() && !SystemProfile.User.empty(); }
 
+// The number of the logon's message: a listed system that gets no
+// connection failed on it.
+constexpr int RfcOpenFailedNumber = 1011;
+
 // Logs on (also when the profile failed a check that does not stop a logon)
-// and runs the three steps.
-void MeasureSystem() {
+// and runs the three steps. Returns the number of the message the system
+// failed on, 0 when it did not fail here.
+int MeasureSystem() {
   ClearReportBuffer();
   CallState = "ERR";
   if (!LogonCanSucceed()) {
     SystemFailed = true;
-    return;
+    return ProfileDefectNumber(SystemProfile.User.empty() ? ProfileDefect::MissingUser
+                                                          : ProfileDefect::MissingPassword);
   }
   InstallErrorHandler();
   Connection = OpenRfcConnection();
   if (Connection == RFC_HANDLE_NULL) {
     SystemFailed = true;
-    return;
+    return RfcOpenFailedNumber;
   }
 
   // A failed check ends the whole run: whatever was printed so far is
@@ -77,7 +87,7 @@ void MeasureSystem() {
   RunSystemChecks();
 
   CallState = "ERR";
-  QueryTablespaceStates(Connection);
+  return CallResultNumber(QueryTablespaceStates(Connection));
 }
 
 // One listed system; one whose profile cannot be opened is skipped without a
@@ -93,7 +103,8 @@ void RunSystemTurn(const std::string& entry) {
 
   SystemFailed = false;
   SystemProfile.Password.clear();
-  if (ReadSystemProfile(profile) == ProfileResult::SystemFailed) SystemFailed = true;
+  ProfileDefect defect = ProfileDefect::None;
+  if (ReadSystemProfile(profile, &defect) == ProfileResult::SystemFailed) SystemFailed = true;
   SystemChannelName = FormSystemChannelName(MultiSystem.ChannelNameKind, entry,
                                             SystemProfile.Hostname, SystemProfile.Destination);
 
@@ -103,8 +114,10 @@ void RunSystemTurn(const std::string& entry) {
                                       SystemProfile.Destination + ", " + SystemProfile.Sysnr +
                                       ", " + SystemProfile.Client;
 
-  MeasureSystem();
+  const int measure_failure = MeasureSystem();
   CloseConnection();
+  const int failed_on =
+      defect != ProfileDefect::None ? ProfileDefectNumber(defect) : measure_failure;
 
   const bool clean = !SystemFailed && CallState == "OK";
   // Counted and shown in one step: the time budget sees the system either
@@ -114,6 +127,7 @@ void RunSystemTurn(const std::string& entry) {
     ++MultiSystem.Processed;
   } else {
     ++MultiSystem.Failed;
+    CollectName(MultiSystem.FailedNames, entry + " (" + std::to_string(failed_on) + ")");
   }
   MultiSystem.TurnOpen = false;
   if (Params.VerboseMode) {
@@ -160,6 +174,19 @@ std::string SummaryMessage(std::uint32_t no_systems, std::uint32_t processed,
          ", Processed=" + std::to_string(processed) + ", Failed=" + std::to_string(failed);
 }
 
+std::string SummaryDocument(std::uint32_t no_systems, std::uint32_t processed, std::uint32_t failed,
+                            const CollectedNames& failed_names) {
+  std::string message = SummaryMessage(no_systems, processed, failed);
+  if (!ExtendedDocument()) return MessageDocument(message);
+  if (failed != 0) {
+    message += "; failed: ";
+    const std::size_t used = EscapeMarkup(message).size();
+    message += NamesWithin(failed_names, used < MessageTextRoom ? MessageTextRoom - used : 0);
+  }
+  return ChannelRecordWithAlarm(FailedSystemsChannel, std::to_string(failed), FailedSystemsAlarm) +
+         MessageDocument(message);
+}
+
 void RunMultiSystem() {
   ReadGlobalListing();
   TakeSensorParameters();
@@ -188,8 +215,8 @@ void RunMultiSystem() {
 
   // Held for good: the time budget can no longer end the run.
   OutputLock().lock();
-  WriteOutput(MessageDocument(SummaryMessage(MultiSystem.NoSystems, MultiSystem.Processed,
-                                             MultiSystem.Failed)) +
+  WriteOutput(SummaryDocument(MultiSystem.NoSystems, MultiSystem.Processed, MultiSystem.Failed,
+                              MultiSystem.FailedNames) +
               "\n");
   if (Params.VerboseMode) PrintConsoleLine(ClosingLine());
   EndProcess(ExitRunEnded);

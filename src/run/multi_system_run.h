@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "records/named_list.h"
+
 namespace quillmark {
 
 [[noreturn]] void RunMultiSystem();
@@ -15,5 +17,12 @@ std::uint32_t CountEntries(std::string_view listing);
 
 // The summary message: "(***) " + item + ": NoSystems=" ... with the counts.
 std::string SummaryMessage(std::uint32_t no_systems, std::uint32_t processed, std::uint32_t failed);
+
+// What ends the document of a multi-system run: the message with the
+// summary and the closing piece, after the failed-systems channel in a run
+// with ",EXTENDED", whose message also names the failed systems. Made
+// without the report buffer, for the run's thread and the time budget's.
+std::string SummaryDocument(std::uint32_t no_systems, std::uint32_t processed, std::uint32_t failed,
+                            const CollectedNames& failed_names);
 
 }  // namespace quillmark

@@ -82,6 +82,7 @@ void ParseRunParameters(int argc, const char* const* argv) {
   AddDefaultExtension();
   SetOutputMode("EXEXML");
   Params.VerboseMode = Params.ParameterString.find_first_of("#@$%") != std::string::npos;
+  Params.ExtendedMode = ExtendedRequested(Params.ParameterString);
   if (UpperCase(Params.ProfileName) == "GLOBAL.P00") {
     Params.MultiSystemRun = true;
     Params.ProfileName = "SAP Tessarin.Gbl";

@@ -20,7 +20,8 @@ namespace quillmark {
 namespace {
 
 // The summary when the budget is spent: the system under way and every entry
-// not yet taken count as failed, and every entry in NoSystems.
+// not yet taken count as failed, and every entry in NoSystems; those have no
+// message number, so they are counted, not named.
 std::string SummaryAtBudget() {
   std::uint32_t failed = MultiSystem.Failed + (MultiSystem.TurnOpen ? 1 : 0);
   std::uint32_t listed = MultiSystem.NoSystems;
@@ -28,7 +29,9 @@ std::string SummaryAtBudget() {
     failed += MultiSystem.Listed - listed;
     listed = MultiSystem.Listed;
   }
-  return SummaryMessage(listed, MultiSystem.Processed, failed);
+  CollectedNames failed_names = MultiSystem.FailedNames;
+  CountUnnamed(failed_names, failed - MultiSystem.Failed);
+  return SummaryDocument(listed, MultiSystem.Processed, failed, failed_names);
 }
 
 // Runs on the budget's own thread. The run's thread may be anywhere, most
@@ -41,7 +44,7 @@ std::string SummaryAtBudget() {
   if (HeldOutput.EndingCode >= 0) {
     EndProcessFromOtherThread(static_cast<ExitCode>(HeldOutput.EndingCode));
   }
-  WriteOutput(MessageDocument(SummaryAtBudget()) + "\n");
+  WriteOutput(SummaryAtBudget() + "\n");
   if (Params.VerboseMode) WriteOutput(ClosingLine() + "\n");
   EndProcessFromOtherThread(ExitRunEnded);
 }

@@ -152,12 +152,14 @@ void CheckGlobal(const GlobalListing& listing, std::string_view file, std::strin
   // The run's check of the item: a listing read without error keeps it only
   // with an item the run measures.
   GlobalListing checked = listing;
-  quillmark::RefuseUnknownItem(checked);
+  const bool extended =
+      quillmark::ListingRunExtended(listing, quillmark::ListingFile::Global, parameters);
+  quillmark::RefuseUnknownItem(checked, extended);
   if (listing.Error != ListingError::None) {
     FUZZ_CHECK(checked.Error == listing.Error);
   } else {
     FUZZ_CHECK((checked.Error == ListingError::None) ==
-               (quillmark::FindMeasuredItem(listing.ItemName) != nullptr));
+               (quillmark::FindMeasuredItem(listing.ItemName, extended) != nullptr));
     FUZZ_CHECK(checked.Error == ListingError::None || checked.Error == ListingError::ItemUnknown);
   }
   if (listing.Error != ListingError::None) {

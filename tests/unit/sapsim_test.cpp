@@ -85,6 +85,14 @@ TEST(SapsimTest, RefusesABadScenarioWithAClearMessage) {
       {R"({"systems": [{"name": "A", "logon": {"hang": true}, "faults": {"X": {"runtime_failure":
          {"name": "DUMP"}}}}]})",
        "systems[0].faults.X.runtime_failure.text: is missing"},
+      {R"({"systems": [{"name": "A", "logon": {"hang": true}, "tablespaces": [{"name": "T", "status": "ONLINE", "tfree": "12x"}]}]})",
+       "systems[0].tablespaces[0].tfree: must be decimal text"},
+      {R"({"systems": [{"name": "A", "logon": {"hang": true}, "tablespaces": [{"name": "T", "status": "ONLINE", "tsize": "1234567890123456"}]}]})",
+       "systems[0].tablespaces[0].tsize: more than 15 digits before the point"},
+      {R"({"systems": [{"name": "A", "logon": {"hang": true}, "tablespaces": [{"name": "T", "status": "ONLINE", "tpctused": 2147483648}]}]})",
+       "systems[0].tablespaces[0].tpctused: must lie from -2147483648 to 2147483647"},
+      {R"({"systems": [{"name": "A", "logon": {"hang": true}, "tablespaces": [{"name": "T", "status": "ONLINE", "tused": 1}]}]})",
+       "systems[0].tablespaces[0]: unknown key \"tused\""},
       {R"({"systems": [)", "is not JSON"},
   };
   const fs::path directory = NewDirectory("sapsim-bad");
