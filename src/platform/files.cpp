@@ -43,14 +43,27 @@ std::string ModeOfPlatform(const char* mode) {
 
 #if defined(_WIN32)
 
-int ProcessNumber() { return static_cast<int>(GetCurrentProcessId()); }
-
-// Created anew or not at all: CREATE_NEW neither opens a file nor follows a
-// link that is already there.
-std::FILE* CreateNewFile(const std::string& path) {
-  const HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+// Opened for writing as the file it is, never through a link: a reparse
+// point (a symbolic link, a junction) is opened as itself and then refused by
+// the handle, and so is a file with a second name elsewhere (a hard link).
+// Readers keep their access: a program that holds the file open for reading
+// (a virus scanner) does not stop the write.
+std::FILE* OpenInPlace(const std::string& path) {
+  const HANDLE handle = CreateFileA(
+      path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  BY_HANDLE_FILE_INFORMATION information{};
+  const bool plain = GetFileType(handle) == FILE_TYPE_DISK &&
+                     GetFileInformationByHandle(handle, &information) != 0 &&
+                     (information.dwFileAttributes &
+                      (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
+                     information.nNumberOfLinks == 1;
+  if (!plain || SetFilePointer(handle, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER ||
+      SetEndOfFile(handle) == 0) {
+    CloseHandle(handle);
+    return nullptr;
+  }
   const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
   if (descriptor < 0) {
     CloseHandle(handle);
@@ -59,10 +72,6 @@ std::FILE* CreateNewFile(const std::string& path) {
   std::FILE* file = _fdopen(descriptor, "wb");
   if (file == nullptr) _close(descriptor);
   return file;
-}
-
-bool MoveInPlace(const std::string& from, const std::string& to) {
-  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
 constexpr DWORD NotAFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE;
@@ -99,19 +108,24 @@ std::FILE* OpenRegularFile(const std::string& path, const char* mode) {
 
 #else
 
-int ProcessNumber() { return static_cast<int>(getpid()); }
-
-std::FILE* CreateNewFile(const std::string& path) {
+// As on Windows: never through a symbolic link (O_NOFOLLOW), never into a
+// file with a second name (a hard link), never waiting for a FIFO's reader;
+// emptied only once the handle shows a plain file.
+std::FILE* OpenInPlace(const std::string& path) {
   const int descriptor =
-      open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
   if (descriptor < 0) return nullptr;
+  struct stat status {};
+  if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink != 1 ||
+      ftruncate(descriptor, 0) != 0) {
+    close(descriptor);
+    return nullptr;
+  }
+  const int flags = fcntl(descriptor, F_GETFL);
+  if (flags >= 0) fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
   std::FILE* file = fdopen(descriptor, "wb");
   if (file == nullptr) close(descriptor);
   return file;
-}
-
-bool MoveInPlace(const std::string& from, const std::string& to) {
-  return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
 bool PresentAsFile(const std::string& path) {
@@ -202,22 +216,10 @@ bool FileOverReadBound(std::FILE* stream) {
   return !size || !back_at_start || *size > ReadFileBound;
 }
 
-std::FILE* OpenReplacement(std::string_view windows_path, std::string& replacement) {
-  replacement = std::string(windows_path) + "." + std::to_string(ProcessNumber()) + ".new";
-  const std::string path = NativePath(replacement);
-  std::FILE* file = CreateNewFile(path);
-  if (file == nullptr) {
-    // Left by an earlier process of the same number that was ended early.
-    RemoveFile(replacement);
-    file = CreateNewFile(path);
-  }
-  return file;
-}
-
-bool ReplaceWithFile(const std::string& replacement, std::string_view windows_path) {
-  if (MoveInPlace(NativePath(replacement), NativePath(windows_path))) return true;
-  RemoveFile(replacement);
-  return false;
+std::FILE* OpenFileInPlace(std::string_view windows_path) {
+  const std::string path = NativePath(windows_path);
+  if (path.empty()) return nullptr;
+  return OpenInPlace(path);
 }
 
 bool FileExists(std::string_view windows_path) {

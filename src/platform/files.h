@@ -59,16 +59,13 @@ constexpr std::uint64_t ReadFileBound = std::uint64_t{1} << 20;  // 1 MiB
 // start.
 bool FileOverReadBound(std::FILE* stream);
 
-// Writing a file that others read (and that a link could stand in for) in
-// two steps: OpenReplacement creates a new file of this process's own beside
-// `windows_path` for binary writing, never through a link and never one that
-// is already there, and names it in `replacement`; ReplaceWithFile then puts
-// it in the place of `windows_path` in one step, replacing a file or a link
-// there (never writing into what the link points to), so a reader sees the
-// old file or the whole new one. Each returns false (null) when it fails; a
-// replacement left over is removed.
-std::FILE* OpenReplacement(std::string_view windows_path, std::string& replacement);
-bool ReplaceWithFile(const std::string& replacement, std::string_view windows_path);
+// Opens the file at the path for binary writing in place, emptied, creating
+// it when it is missing: what a link could stand in for is checked by the
+// open handle, not by a look at the name before. Null when it cannot be
+// opened or is no plain file of its own: a symbolic link, a junction or
+// other reparse point, a second hard link, a folder, a device or a FIFO
+// (never waited for). A reader holding the file open does not stop it.
+std::FILE* OpenFileInPlace(std::string_view windows_path);
 
 // A file "exists" for a search when it is a regular file that can be opened
 // for reading.
