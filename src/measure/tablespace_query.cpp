@@ -1,8 +1,10 @@
 #include "measure/tablespace_query.h"
 
 #include <cstring>
+#include <mutex>
 #include <string_view>
 
+#include "records/output.h"
 #include "records/run_records.h"
 #include "report/channel_writer.h"
 #include "report/report_buffer.h"
@@ -116,6 +118,9 @@ RFC_RC QueryTablespaceStates(RFC_HANDLE handle) {
       CountTablespace(ReadTableRow(table, static_cast<unsigned int>(row), "TS"), counts);
     }
     if (Params.MultiSystemRun) {
+      // Measured and shown in one step: the time budget sees the system's
+      // channel printed and the system measured, or neither.
+      const std::lock_guard<std::recursive_mutex> guard(OutputLock());
       SystemMeasured = true;
       ClearReportBuffer();
       WriteSystemChannel(counts);

@@ -43,35 +43,69 @@ std::string ModeOfPlatform(const char* mode) {
 
 #if defined(_WIN32)
 
-// Opened for writing as the file it is, never through a link: a reparse
-// point (a symbolic link, a junction) is opened as itself and then refused by
-// the handle, and so is a file with a second name elsewhere (a hard link).
-// Readers keep their access: a program that holds the file open for reading
-// (a virus scanner) does not stop the write.
-std::FILE* OpenInPlace(const std::string& path) {
-  const HANDLE handle = CreateFileA(
-      path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+// Whether the open handle is a plain file of its own: a disk file, no
+// folder, no reparse point (a symbolic link or a junction opened as itself)
+// and no second name elsewhere (a hard link).
+bool PlainFileOfItsOwn(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION information{};
-  const bool plain = GetFileType(handle) == FILE_TYPE_DISK &&
-                     GetFileInformationByHandle(handle, &information) != 0 &&
-                     (information.dwFileAttributes &
-                      (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
-                     information.nNumberOfLinks == 1;
-  if (!plain || SetFilePointer(handle, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER ||
-      SetEndOfFile(handle) == 0) {
+  return GetFileType(handle) == FILE_TYPE_DISK &&
+         GetFileInformationByHandle(handle, &information) != 0 &&
+         (information.dwFileAttributes &
+          (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
+         information.nNumberOfLinks == 1;
+}
+
+// Opened for writing as the file it is, never through a link, and checked
+// by the handle, not by a look at the name before. Readers keep their
+// access: a program that holds the file open for reading (a virus scanner)
+// does not stop the write. `append`: every write lands at the file's end;
+// otherwise the file is emptied.
+HANDLE OpenForWriting(const std::string& path, bool append) {
+  const HANDLE handle =
+      CreateFileA(path.c_str(), append ? FILE_APPEND_DATA : GENERIC_WRITE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return handle;
+  // Emptied only once the handle shows a file of its own.
+  if (!PlainFileOfItsOwn(handle) ||
+      (!append && (SetFilePointer(handle, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER ||
+                   SetEndOfFile(handle) == 0))) {
     CloseHandle(handle);
-    return nullptr;
+    return INVALID_HANDLE_VALUE;
   }
-  const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+  return handle;
+}
+
+std::FILE* StreamOfHandle(HANDLE handle, int flags, const char* mode) {
+  const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), flags);
   if (descriptor < 0) {
     CloseHandle(handle);
     return nullptr;
   }
-  std::FILE* file = _fdopen(descriptor, "wb");
+  std::FILE* file = _fdopen(descriptor, mode);
   if (file == nullptr) _close(descriptor);
   return file;
+}
+
+std::FILE* OpenInPlace(const std::string& path) {
+  const HANDLE handle = OpenForWriting(path, false);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  return StreamOfHandle(handle, _O_WRONLY | _O_BINARY, "wb");
+}
+
+// Deleted through the handle that was checked: what is deleted is the file
+// that was looked at, never a link's target or a second name.
+void RemoveByHandle(const std::string& path) {
+  const HANDLE handle =
+      CreateFileA(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return;
+  if (PlainFileOfItsOwn(handle)) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition);
+  }
+  CloseHandle(handle);
 }
 
 constexpr DWORD NotAFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE;
@@ -94,9 +128,14 @@ std::FILE* OpenRegularFile(const std::string& path, const char* mode) {
     if (!ModeWrites(mode)) return nullptr;
   } else if ((attributes & NotAFile) != 0) {
     return nullptr;
-  } else if (ModeWrites(mode) && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+  }
+  if (ModeWrites(mode)) {
     // A link is never written through: what it points to is not ours.
-    return nullptr;
+    const bool append = mode[0] == 'a';
+    const HANDLE handle = OpenForWriting(path, append);
+    if (handle == INVALID_HANDLE_VALUE) return nullptr;
+    return StreamOfHandle(handle, append ? _O_WRONLY | _O_APPEND | _O_TEXT : _O_WRONLY | _O_TEXT,
+                          mode);
   }
   std::FILE* file = std::fopen(path.c_str(), ModeOfPlatform(mode).c_str());
   if (file != nullptr && !OpenedOnDisk(file)) {
@@ -108,15 +147,21 @@ std::FILE* OpenRegularFile(const std::string& path, const char* mode) {
 
 #else
 
-// As on Windows: never through a symbolic link (O_NOFOLLOW), never into a
-// file with a second name (a hard link), never waiting for a FIFO's reader;
-// emptied only once the handle shows a plain file.
+// As on Windows: a plain file of its own, no second name elsewhere (a hard
+// link); a symbolic link is never opened for writing (O_NOFOLLOW).
+bool PlainFileOfItsOwn(const struct stat& status) {
+  return S_ISREG(status.st_mode) && status.st_nlink == 1;
+}
+
+// Never through a symbolic link, never into a file with a second name, never
+// waiting for a FIFO's reader; emptied only once the handle shows a plain
+// file.
 std::FILE* OpenInPlace(const std::string& path) {
   const int descriptor =
       open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
   if (descriptor < 0) return nullptr;
   struct stat status {};
-  if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink != 1 ||
+  if (fstat(descriptor, &status) != 0 || !PlainFileOfItsOwn(status) ||
       ftruncate(descriptor, 0) != 0) {
     close(descriptor);
     return nullptr;
@@ -126,6 +171,21 @@ std::FILE* OpenInPlace(const std::string& path) {
   std::FILE* file = fdopen(descriptor, "wb");
   if (file == nullptr) close(descriptor);
   return file;
+}
+
+// The name is removed only while it still names the file that was opened
+// and checked (no link put in its place in between).
+void RemoveByHandle(const std::string& path) {
+  const int descriptor = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) return;
+  struct stat opened {};
+  struct stat named {};
+  if (fstat(descriptor, &opened) == 0 && PlainFileOfItsOwn(opened) &&
+      lstat(path.c_str(), &named) == 0 && named.st_dev == opened.st_dev &&
+      named.st_ino == opened.st_ino) {
+    unlink(path.c_str());
+  }
+  close(descriptor);
 }
 
 bool PresentAsFile(const std::string& path) {
@@ -138,7 +198,8 @@ int OpenFlags(const char* mode) {
   const bool both = std::string_view(mode).find('+') != std::string_view::npos;
   switch (mode[0]) {
     case 'w':
-      return (both ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC | O_NOFOLLOW;
+      // Emptied only once the handle shows a file of its own.
+      return (both ? O_RDWR : O_WRONLY) | O_CREAT | O_NOFOLLOW;
     case 'a':
       return (both ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND | O_NOFOLLOW;
     default:
@@ -157,7 +218,13 @@ std::FILE* OpenRegularFile(const std::string& path, const char* mode) {
   if (!found && !ModeWrites(mode)) return nullptr;
   const int descriptor = open(path.c_str(), OpenFlags(mode) | O_NONBLOCK | O_CLOEXEC, 0666);
   if (descriptor < 0) return nullptr;
-  if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+  // Checked by the handle: a file written must be one of its own.
+  if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
+      (ModeWrites(mode) && !PlainFileOfItsOwn(status))) {
+    close(descriptor);
+    return nullptr;
+  }
+  if (mode[0] == 'w' && ftruncate(descriptor, 0) != 0) {
     close(descriptor);
     return nullptr;
   }
@@ -236,7 +303,7 @@ bool FilePresent(std::string_view windows_path) {
 
 bool RemoveFile(std::string_view windows_path) {
   if (!FilePresent(windows_path)) return true;
-  std::remove(NativePath(windows_path).c_str());
+  RemoveByHandle(NativePath(windows_path));
   return !FilePresent(windows_path);
 }
 

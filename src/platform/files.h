@@ -41,7 +41,9 @@ std::size_t LastPathSeparator(std::string_view path);
 // file. Reading is always in bytes, so both builds see the same ones;
 // writing in "a" or "w" is text, so "\n" becomes the platform's line end.
 // A link is never opened for writing (null), so nothing is written through
-// one into a file the link points to.
+// one into a file the link points to: for writing, the file is checked by
+// the open handle (no symbolic link, junction or other reparse point, no
+// second hard link), not by a look at the name before.
 std::FILE* OpenFile(std::string_view windows_path, const char* mode);
 
 // OpenFile for a path of this platform as it stands (a tool's argument).
@@ -76,8 +78,9 @@ bool FileExists(std::string_view windows_path);
 bool FilePresent(std::string_view windows_path);
 
 // Removes the regular file at the path; a missing file is no error, and
-// anything else (a folder, a device) is left alone. Returns whether no
-// regular file is left there.
+// anything else (a folder, a device, a symbolic link, a junction, a file
+// with a second hard link) is left alone: the file is checked by the handle
+// it is removed through. Returns whether no regular file is left there.
 bool RemoveFile(std::string_view windows_path);
 
 // What a regular file looked like at one moment: enough to tell whether

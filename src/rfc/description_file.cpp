@@ -1,6 +1,9 @@
 #include "rfc/description_file.h"
 
+#include <mutex>
+
 #include "platform/files.h"
+#include "records/file_work.h"
 
 namespace quillmark {
 
@@ -75,6 +78,9 @@ bool InstallDescriptionFile(std::FILE* from, std::string_view description_file) 
   // holds: no other sensor writes or reads it through the library meanwhile,
   // no file of ours is left beside it if the run is ended, and a link there
   // is refused by the open handle rather than written through.
+  // Not ended half way by the time budget: the next sensor would read half a
+  // description.
+  const std::lock_guard<std::timed_mutex> work(FileWorkLock());
   std::FILE* to = OpenFileInPlace(DescriptionIniFile);
   if (to == nullptr) {
     std::fclose(from);
