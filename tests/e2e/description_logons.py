@@ -8,7 +8,8 @@ entry for its destination, and that system is lost (a failed logon, no channel).
 and 10 runs started at the same moment, each listing 20 such systems, then the same rounds while
 another program holds SapRfc.ini open for reading (as a virus scanner does). Every run must print
 its whole document with all 20 channels (none lost) and exit 0, and nothing may be left beside
-SapRfc.ini but the folder's lock file. The table of lost systems is printed.
+SapRfc.ini but the folder's lock file. Then runs killed at random moments: nothing may be left
+behind, and a run after them still measures every system. The table of lost systems is printed.
 
   description_logons.py --target native --bin build/native/bin [--sizes 2,5,10] [--rounds N]
   description_logons.py --target wine [--wine-arch win32] --bin build/windows/bin \
@@ -17,9 +18,12 @@ SapRfc.ini but the folder's lock file. The table of lost systems is printed.
 
 import argparse
 import os
+import random
 import re
+import signal
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import run_cases  # noqa: E402  (the harness's Wine prefix, sapsim and profile writing)
@@ -122,6 +126,27 @@ def run_round(env, folder, sensors, hold):
             holder.wait(timeout=30)
 
 
+def kill_round(env, folder, kills, problems):
+    """Runs killed at random moments, some while holding the folder's lock: afterwards nothing is
+    left in the folder and a run that follows measures every system (a killed holder's lock went
+    with it)."""
+    run_env = env.wine_env() if env.target == "wine" else dict(os.environ)
+    chance = random.Random(23)
+    for _ in range(kills):
+        # A group of its own: under Wine the program runs below the starting script, and the
+        # whole group is killed, as the monitor kills the process at its timeout.
+        process = subprocess.Popen(env.command("quillmark") + ["fe\\GLOBAL", "erpprod"],
+                                   cwd=folder, env=run_env, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                   start_new_session=True)
+        time.sleep(chance.uniform(0.0, 0.4 if env.target == "native" else 1.5))
+        os.killpg(process.pid, signal.SIGKILL)
+        process.wait()
+    output, code, errors = run_round(env, folder, 1, False)[0]
+    if output != expected_document() or code != 0:
+        problems.append(f"after {kills} killed runs: exit {code}, {output[-400:]!r} {errors[-300:]!r}")
+
+
 def lost_in(output):
     match = SUMMARY.search(output)
     if not match:
@@ -141,6 +166,7 @@ def main():
     parser.add_argument("--wine-arch")
     parser.add_argument("--sizes", default="2,5,10")
     parser.add_argument("--rounds", type=int, default=1)
+    parser.add_argument("--kills", type=int, default=10)
     parser.set_defaults(install=False)
     args = parser.parse_args()
     sizes = [int(size) for size in args.sizes.split(",")]
@@ -172,6 +198,10 @@ def main():
                     if left:
                         problems.append(f"{where}: left in the folder: {left}")
                 table.append((sensors, hold, lost, sensors * SYSTEMS * args.rounds))
+        kill_round(env, folder, args.kills, problems)
+        left = files_left(folder, written)
+        if left:
+            problems.append(f"after {args.kills} killed runs: left in the folder: {left}")
     finally:
         if sapsim is not None:
             sapsim.stop()
