@@ -198,7 +198,8 @@ def main():
                     if left:
                         problems.append(f"{where}: left in the folder: {left}")
                 table.append((sensors, hold, lost, sensors * SYSTEMS * args.rounds))
-        kill_round(env, folder, args.kills, problems)
+        if args.kills:
+            kill_round(env, folder, args.kills, problems)
         left = files_left(folder, written)
         if left:
             problems.append(f"after {args.kills} killed runs: left in the folder: {left}")
