@@ -3,8 +3,7 @@
 so that the budget runs out while channels are being measured and printed. Whatever moment it
 hits, standard output must be one well-formed document with one opening piece, every channel
 whole and none twice, NoSystems=400, Processed + Failed = 400 and Processed the number of
-channels (the system under way, counted as failed, may already have printed its own), exit
-code 0. Usage: time_budget_race_test.py --bin NATIVE_BIN [--windows-bin WINDOWS_BIN] [--runs N]"""
+channels (a system is counted as processed in the step that prints its channel), exit code 0. Usage: time_budget_race_test.py --bin NATIVE_BIN [--windows-bin WINDOWS_BIN] [--runs N]"""
 
 import argparse
 import json
@@ -78,7 +77,8 @@ def fault_of(returncode, output):
     listed, processed, failed = map(int, summary.groups())
     if listed != SYSTEMS or processed + failed != SYSTEMS:
         return f"counts {listed}, {processed}, {failed}"
-    if processed not in (len(channels), len(channels) - 1) or processed == SYSTEMS:
+    # A system is counted as processed in the step that prints its channel.
+    if processed != len(channels) or processed == SYSTEMS:
         return f"{processed} processed for {len(channels)} channels"
     return None
 

@@ -8,6 +8,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -45,12 +46,24 @@ void AppendBlock(const std::string& block) {
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return;
+  // A device name or a pipe opens like a file: only a disk file is written.
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    CloseHandle(file);
+    return;
+  }
   DWORD written = 0;
   WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
   CloseHandle(file);
 #else
-  const int file = open(kTraceFile, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  // Opened without waiting (a FIFO of that name would hold the failing call
+  // until a reader came), and written only when it is a plain file.
+  const int file = open(kTraceFile, O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_CLOEXEC, 0666);
   if (file < 0) return;
+  struct stat status {};
+  if (fstat(file, &status) != 0 || !S_ISREG(status.st_mode)) {
+    close(file);
+    return;
+  }
   const ssize_t written = write(file, block.data(), block.size());
   static_cast<void>(written);
   close(file);

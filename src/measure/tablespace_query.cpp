@@ -1,9 +1,11 @@
 #include "measure/tablespace_query.h"
 
 #include <cstring>
+#include <mutex>
 #include <string_view>
 
 #include "records/measured_items.h"
+#include "records/output.h"
 #include "records/run_records.h"
 #include "records/text.h"
 #include "report/channel_writer.h"
@@ -240,6 +242,9 @@ RFC_RC QueryTablespaceStates(RFC_HANDLE handle) {
       if (extended) MeasureTablespaceSizes(line, sizes);
     }
     if (Params.MultiSystemRun) {
+      // Measured and shown in one step: the time budget sees the system's
+      // channel printed and the system measured, or neither.
+      const std::lock_guard<std::recursive_mutex> guard(OutputLock());
       SystemMeasured = true;
       ClearReportBuffer();
       if (extended) {

@@ -43,26 +43,69 @@ std::string ModeOfPlatform(const char* mode) {
 
 #if defined(_WIN32)
 
-int ProcessNumber() { return static_cast<int>(GetCurrentProcessId()); }
+// Whether the open handle is a plain file of its own: a disk file, no
+// folder, no reparse point (a symbolic link or a junction opened as itself)
+// and no second name elsewhere (a hard link).
+bool PlainFileOfItsOwn(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  return GetFileType(handle) == FILE_TYPE_DISK &&
+         GetFileInformationByHandle(handle, &information) != 0 &&
+         (information.dwFileAttributes &
+          (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
+         information.nNumberOfLinks == 1;
+}
 
-// Created anew or not at all: CREATE_NEW neither opens a file nor follows a
-// link that is already there.
-std::FILE* CreateNewFile(const std::string& path) {
-  const HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return nullptr;
-  const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+// Opened for writing as the file it is, never through a link, and checked
+// by the handle, not by a look at the name before. Readers keep their
+// access: a program that holds the file open for reading (a virus scanner)
+// does not stop the write. `append`: every write lands at the file's end;
+// otherwise the file is emptied.
+HANDLE OpenForWriting(const std::string& path, bool append) {
+  const HANDLE handle =
+      CreateFileA(path.c_str(), append ? FILE_APPEND_DATA : GENERIC_WRITE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return handle;
+  // Emptied only once the handle shows a file of its own.
+  if (!PlainFileOfItsOwn(handle) ||
+      (!append && (SetFilePointer(handle, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER ||
+                   SetEndOfFile(handle) == 0))) {
+    CloseHandle(handle);
+    return INVALID_HANDLE_VALUE;
+  }
+  return handle;
+}
+
+std::FILE* StreamOfHandle(HANDLE handle, int flags, const char* mode) {
+  const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), flags);
   if (descriptor < 0) {
     CloseHandle(handle);
     return nullptr;
   }
-  std::FILE* file = _fdopen(descriptor, "wb");
+  std::FILE* file = _fdopen(descriptor, mode);
   if (file == nullptr) _close(descriptor);
   return file;
 }
 
-bool MoveInPlace(const std::string& from, const std::string& to) {
-  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+std::FILE* OpenInPlace(const std::string& path) {
+  const HANDLE handle = OpenForWriting(path, false);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  return StreamOfHandle(handle, _O_WRONLY | _O_BINARY, "wb");
+}
+
+// Deleted through the handle that was checked: what is deleted is the file
+// that was looked at, never a link's target or a second name.
+void RemoveByHandle(const std::string& path) {
+  const HANDLE handle =
+      CreateFileA(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return;
+  if (PlainFileOfItsOwn(handle)) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition);
+  }
+  CloseHandle(handle);
 }
 
 constexpr DWORD NotAFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE;
@@ -85,9 +128,14 @@ std::FILE* OpenRegularFile(const std::string& path, const char* mode) {
     if (!ModeWrites(mode)) return nullptr;
   } else if ((attributes & NotAFile) != 0) {
     return nullptr;
-  } else if (ModeWrites(mode) && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+  }
+  if (ModeWrites(mode)) {
     // A link is never written through: what it points to is not ours.
-    return nullptr;
+    const bool append = mode[0] == 'a';
+    const HANDLE handle = OpenForWriting(path, append);
+    if (handle == INVALID_HANDLE_VALUE) return nullptr;
+    return StreamOfHandle(handle, append ? _O_WRONLY | _O_APPEND | _O_TEXT : _O_WRONLY | _O_TEXT,
+                          mode);
   }
   std::FILE* file = std::fopen(path.c_str(), ModeOfPlatform(mode).c_str());
   if (file != nullptr && !OpenedOnDisk(file)) {
@@ -99,19 +147,45 @@ std::FILE* OpenRegularFile(const std::string& path, const char* mode) {
 
 #else
 
-int ProcessNumber() { return static_cast<int>(getpid()); }
+// As on Windows: a plain file of its own, no second name elsewhere (a hard
+// link); a symbolic link is never opened for writing (O_NOFOLLOW).
+bool PlainFileOfItsOwn(const struct stat& status) {
+  return S_ISREG(status.st_mode) && status.st_nlink == 1;
+}
 
-std::FILE* CreateNewFile(const std::string& path) {
+// Never through a symbolic link, never into a file with a second name, never
+// waiting for a FIFO's reader; emptied only once the handle shows a plain
+// file.
+std::FILE* OpenInPlace(const std::string& path) {
   const int descriptor =
-      open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
   if (descriptor < 0) return nullptr;
+  struct stat status {};
+  if (fstat(descriptor, &status) != 0 || !PlainFileOfItsOwn(status) ||
+      ftruncate(descriptor, 0) != 0) {
+    close(descriptor);
+    return nullptr;
+  }
+  const int flags = fcntl(descriptor, F_GETFL);
+  if (flags >= 0) fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
   std::FILE* file = fdopen(descriptor, "wb");
   if (file == nullptr) close(descriptor);
   return file;
 }
 
-bool MoveInPlace(const std::string& from, const std::string& to) {
-  return std::rename(from.c_str(), to.c_str()) == 0;
+// The name is removed only while it still names the file that was opened
+// and checked (no link put in its place in between).
+void RemoveByHandle(const std::string& path) {
+  const int descriptor = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) return;
+  struct stat opened {};
+  struct stat named {};
+  if (fstat(descriptor, &opened) == 0 && PlainFileOfItsOwn(opened) &&
+      lstat(path.c_str(), &named) == 0 && named.st_dev == opened.st_dev &&
+      named.st_ino == opened.st_ino) {
+    unlink(path.c_str());
+  }
+  close(descriptor);
 }
 
 bool PresentAsFile(const std::string& path) {
@@ -124,7 +198,8 @@ int OpenFlags(const char* mode) {
   const bool both = std::string_view(mode).find('+') != std::string_view::npos;
   switch (mode[0]) {
     case 'w':
-      return (both ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC | O_NOFOLLOW;
+      // Emptied only once the handle shows a file of its own.
+      return (both ? O_RDWR : O_WRONLY) | O_CREAT | O_NOFOLLOW;
     case 'a':
       return (both ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND | O_NOFOLLOW;
     default:
@@ -143,7 +218,13 @@ std::FILE* OpenRegularFile(const std::string& path, const char* mode) {
   if (!found && !ModeWrites(mode)) return nullptr;
   const int descriptor = open(path.c_str(), OpenFlags(mode) | O_NONBLOCK | O_CLOEXEC, 0666);
   if (descriptor < 0) return nullptr;
-  if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+  // Checked by the handle: a file written must be one of its own.
+  if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
+      (ModeWrites(mode) && !PlainFileOfItsOwn(status))) {
+    close(descriptor);
+    return nullptr;
+  }
+  if (mode[0] == 'w' && ftruncate(descriptor, 0) != 0) {
     close(descriptor);
     return nullptr;
   }
@@ -202,22 +283,10 @@ bool FileOverReadBound(std::FILE* stream) {
   return !size || !back_at_start || *size > ReadFileBound;
 }
 
-std::FILE* OpenReplacement(std::string_view windows_path, std::string& replacement) {
-  replacement = std::string(windows_path) + "." + std::to_string(ProcessNumber()) + ".new";
-  const std::string path = NativePath(replacement);
-  std::FILE* file = CreateNewFile(path);
-  if (file == nullptr) {
-    // Left by an earlier process of the same number that was ended early.
-    RemoveFile(replacement);
-    file = CreateNewFile(path);
-  }
-  return file;
-}
-
-bool ReplaceWithFile(const std::string& replacement, std::string_view windows_path) {
-  if (MoveInPlace(NativePath(replacement), NativePath(windows_path))) return true;
-  RemoveFile(replacement);
-  return false;
+std::FILE* OpenFileInPlace(std::string_view windows_path) {
+  const std::string path = NativePath(windows_path);
+  if (path.empty()) return nullptr;
+  return OpenInPlace(path);
 }
 
 bool FileExists(std::string_view windows_path) {
@@ -234,7 +303,7 @@ bool FilePresent(std::string_view windows_path) {
 
 bool RemoveFile(std::string_view windows_path) {
   if (!FilePresent(windows_path)) return true;
-  std::remove(NativePath(windows_path).c_str());
+  RemoveByHandle(NativePath(windows_path));
   return !FilePresent(windows_path);
 }
 

@@ -41,7 +41,9 @@ std::size_t LastPathSeparator(std::string_view path);
 // file. Reading is always in bytes, so both builds see the same ones;
 // writing in "a" or "w" is text, so "\n" becomes the platform's line end.
 // A link is never opened for writing (null), so nothing is written through
-// one into a file the link points to.
+// one into a file the link points to: for writing, the file is checked by
+// the open handle (no symbolic link, junction or other reparse point, no
+// second hard link), not by a look at the name before.
 std::FILE* OpenFile(std::string_view windows_path, const char* mode);
 
 // OpenFile for a path of this platform as it stands (a tool's argument).
@@ -59,16 +61,13 @@ constexpr std::uint64_t ReadFileBound = std::uint64_t{1} << 20;  // 1 MiB
 // start.
 bool FileOverReadBound(std::FILE* stream);
 
-// Writing a file that others read (and that a link could stand in for) in
-// two steps: OpenReplacement creates a new file of this process's own beside
-// `windows_path` for binary writing, never through a link and never one that
-// is already there, and names it in `replacement`; ReplaceWithFile then puts
-// it in the place of `windows_path` in one step, replacing a file or a link
-// there (never writing into what the link points to), so a reader sees the
-// old file or the whole new one. Each returns false (null) when it fails; a
-// replacement left over is removed.
-std::FILE* OpenReplacement(std::string_view windows_path, std::string& replacement);
-bool ReplaceWithFile(const std::string& replacement, std::string_view windows_path);
+// Opens the file at the path for binary writing in place, emptied, creating
+// it when it is missing: what a link could stand in for is checked by the
+// open handle, not by a look at the name before. Null when it cannot be
+// opened or is no plain file of its own: a symbolic link, a junction or
+// other reparse point, a second hard link, a folder, a device or a FIFO
+// (never waited for). A reader holding the file open does not stop it.
+std::FILE* OpenFileInPlace(std::string_view windows_path);
 
 // A file "exists" for a search when it is a regular file that can be opened
 // for reading.
@@ -79,8 +78,9 @@ bool FileExists(std::string_view windows_path);
 bool FilePresent(std::string_view windows_path);
 
 // Removes the regular file at the path; a missing file is no error, and
-// anything else (a folder, a device) is left alone. Returns whether no
-// regular file is left there.
+// anything else (a folder, a device, a symbolic link, a junction, a file
+// with a second hard link) is left alone: the file is checked by the handle
+// it is removed through. Returns whether no regular file is left there.
 bool RemoveFile(std::string_view windows_path);
 
 // What a regular file looked like at one moment: enough to tell whether

@@ -1,6 +1,9 @@
 #include "rfc/description_file.h"
 
+#include <mutex>
+
 #include "platform/files.h"
+#include "records/file_work.h"
 
 namespace quillmark {
 
@@ -71,11 +74,14 @@ bool InstallDescriptionFile(std::FILE* from, std::string_view description_file) 
     std::fclose(from);
     return false;
   }
-  // Other sensors in the folder may read "SapRfc.ini" at this moment, and a
-  // link there must not make the copy land in the file it points to: the
-  // copy is written apart and then takes the old file's place.
-  std::string replacement;
-  std::FILE* to = OpenReplacement(DescriptionIniFile, replacement);
+  // Written in place, under the folder's description lock that the caller
+  // holds: no other sensor writes or reads it through the library meanwhile,
+  // no file of ours is left beside it if the run is ended, and a link there
+  // is refused by the open handle rather than written through.
+  // Not ended half way by the time budget: the next sensor would read half a
+  // description.
+  const std::lock_guard<std::timed_mutex> work(FileWorkLock());
+  std::FILE* to = OpenFileInPlace(DescriptionIniFile);
   if (to == nullptr) {
     std::fclose(from);
     return false;
@@ -84,11 +90,7 @@ bool InstallDescriptionFile(std::FILE* from, std::string_view description_file) 
   std::fclose(from);
   // A description cut short by a full disk would log on with half a file.
   const bool closed = std::fclose(to) == 0;
-  if (!copied || !closed) {
-    RemoveFile(replacement);
-    return false;
-  }
-  return ReplaceWithFile(replacement, DescriptionIniFile);
+  return copied && closed;
 }
 
 }  // namespace quillmark

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/folder_lock.h"
 #include "records/output.h"
 #include "records/run_records.h"
 #include "rfc/connect_string.h"
@@ -21,12 +22,7 @@ RFC_HANDLE OpenWithOptions() {
   return handle;
 }
 
-RFC_HANDLE OpenWithDescription(std::FILE* found, const std::string& description_file) {
-  // A console line: the XML forms outside verbose mode print their document
-  // and nothing else.
-  if (Params.VerboseMode || Params.Form != OutputForm::Xml) {
-    WriteOutput("* SapRfc.Ini.......: " + SystemProfile.Destination + "<\n");
-  }
+RFC_HANDLE OpenThroughDescription(std::FILE* found, const std::string& description_file) {
   if (!InstallDescriptionFile(found, description_file)) return RFC_HANDLE_NULL;
   for (const std::string* value : {&SystemProfile.Client, &SystemProfile.User,
                                    &SystemProfile.Password, &SystemProfile.Destination}) {
@@ -35,6 +31,25 @@ RFC_HANDLE OpenWithDescription(std::FILE* found, const std::string& description_
   RFC_ERROR_INFO_EX error_info{};
   const RFC_HANDLE handle = RfcOpenEx(BuildConnectString().c_str(), &error_info);
   WriteTraceLine(handle, "RfcOpenEx called", "");
+  return handle;
+}
+
+RFC_HANDLE OpenWithDescription(std::FILE* found, const std::string& description_file) {
+  // A console line: the XML forms outside verbose mode print their document
+  // and nothing else.
+  if (Params.VerboseMode || Params.Form != OutputForm::Xml) {
+    WriteOutput("* SapRfc.Ini.......: " + SystemProfile.Destination + "<\n");
+  }
+  // Held from the copy until the library has read it: another sensor's copy
+  // in between would make this logon look for its destination in the wrong
+  // file. A folder where the lock file cannot be made (read-only) has none.
+  FolderLock lock = TakeFolderLock(DescriptionLockFile, DescriptionLockWait);
+  if (lock.State == FolderLockState::TimedOut) {
+    std::fclose(found);
+    return RFC_HANDLE_NULL;
+  }
+  const RFC_HANDLE handle = OpenThroughDescription(found, description_file);
+  ReleaseFolderLock(lock);
   return handle;
 }
 

@@ -3,10 +3,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <string>
 
 #include "platform/files.h"
+#include "records/file_work.h"
 #include "records/messages.h"
 #include "records/output.h"
 #include "records/run_end.h"
@@ -63,6 +65,11 @@ void PrintReportDocument() {
   PrintReportBuffer();
 }
 
+// The console report's lines as they are known, printed with its closing
+// lines in one piece: a run that its time budget ends meanwhile shows the
+// whole report or none of it, never its first lines alone.
+std::string PendingReport;
+
 void CloseHandlerReport() {
   if (ErrorHandler.Closed) return;
   ErrorHandler.Closed = true;
@@ -71,26 +78,19 @@ void CloseHandlerReport() {
     if (ReportAsDocument()) {
       PrintReportDocument();
     } else {
-      WriteOutput(ProgramAbortedLine);
-      WriteOutput(OutputFileErrorLine);
+      WriteOutput(PendingReport + ProgramAbortedLine + OutputFileErrorLine);
+      PendingReport.clear();
     }
     HeldOutput.EndingCode = ExitLibraryError;
   }
+  const std::lock_guard<std::timed_mutex> work(FileWorkLock());
   if (std::FILE* trace = OpenTraceStream()) {
     std::fputs("* Pgrm aborted...\n", trace);
     std::fflush(trace);
   }
 }
 
-// The report's lines reach the console as they are known: a library that
-// fails again while it is asked for its last error leaves the first lines.
-void PrintReportLine(const char* label, const char* value) {
-  if (!ReportAsDocument()) PrintLabelLine(label, 0, LabelWidth, value);
-}
-
-}  // namespace
-
-void PrintLabelLine(const char* label, int indent, int width, const char* value) {
+std::string LabelLine(const char* label, int indent, int width, const char* value) {
   const std::string label_text = TextOrEmpty(label);
   std::string line(static_cast<std::size_t>(indent < 0 ? -indent : indent), ' ');
   line += label_text;
@@ -99,7 +99,19 @@ void PrintLabelLine(const char* label, int indent, int width, const char* value)
   line += " : ";
   line += TextOrEmpty(value);
   line += '\n';
-  WriteOutput(line);
+  return line;
+}
+
+// The report's lines are kept as they are known: a library that fails again
+// while it is asked for its last error leaves the first lines.
+void PrintReportLine(const char* label, const char* value) {
+  if (!ReportAsDocument()) PendingReport += LabelLine(label, 0, LabelWidth, value);
+}
+
+}  // namespace
+
+void PrintLabelLine(const char* label, int indent, int width, const char* value) {
+  WriteOutput(LabelLine(label, indent, width, value));
 }
 
 void RFC_CALL HandleRfcError(const char* operation) {
@@ -112,7 +124,7 @@ void RFC_CALL HandleRfcError(const char* operation) {
   ErrorHandler.Running = true;
   ErrorHandler.Operation = TextOrEmpty(operation);
 
-  if (!ReportAsDocument()) WriteOutput("RFC error\n");
+  if (!ReportAsDocument()) PendingReport = "RFC error\n";
   PrintReportLine("operation/code", operation);
 
   RFC_ERROR_INFO info;
@@ -128,7 +140,7 @@ void RFC_CALL HandleRfcError(const char* operation) {
   PrintReportLine("status", info.status);
   PrintReportLine("message", info.message);
   PrintReportLine("internal status", info.intstat);
-  if (!ReportAsDocument()) WriteOutput("\n");
+  if (!ReportAsDocument()) PendingReport += "\n";
 
   RfcClose(RFC_HANDLE_NULL);
   CloseHandlerReport();
@@ -165,6 +177,8 @@ void AppendTraceReason() {
 }
 
 void WriteTraceLine(RFC_HANDLE handle, const char* event, const char* detail) {
+  // A line is written whole: the time budget does not end the run in it.
+  const std::lock_guard<std::timed_mutex> work(FileWorkLock());
   std::FILE* trace = OpenTraceStream();
   if (trace == nullptr) return;
   std::fprintf(trace, "%u %s %s\n", handle, TextOrEmpty(event), TextOrEmpty(detail));

@@ -123,7 +123,7 @@ void RunSystemTurn(const std::string& entry) {
   // Counted and shown in one step: the time budget sees the system either
   // under way or done.
   const std::lock_guard<std::recursive_mutex> guard(OutputLock());
-  if (clean && SystemMeasured) {
+  if (SystemCountsProcessed()) {
     ++MultiSystem.Processed;
   } else {
     ++MultiSystem.Failed;
@@ -159,6 +159,8 @@ void EndTurn() {
 }
 
 }  // namespace
+
+bool SystemCountsProcessed() { return SystemMeasured && !SystemFailed && CallState == "OK"; }
 
 std::uint32_t CountEntries(std::string_view listing) {
   // One per "#", and one more for a text after the last "#"; one pass,

@@ -15,6 +15,11 @@ namespace quillmark {
 // time budget counts in NoSystems when it ends the run early.
 std::uint32_t CountEntries(std::string_view listing);
 
+// Whether the system under way counts as processed: its tablespace query
+// succeeded (its channel, if the item has one, is printed) and nothing of it
+// failed. The run and its time budget count by this one rule.
+bool SystemCountsProcessed();
+
 // The summary message: "(***) " + item + ": NoSystems=" ... with the counts.
 std::string SummaryMessage(std::uint32_t no_systems, std::uint32_t processed, std::uint32_t failed);
 

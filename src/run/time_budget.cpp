@@ -7,6 +7,7 @@
 
 #include "config/global_listing.h"
 #include "platform/files.h"
+#include "records/file_work.h"
 #include "records/messages.h"
 #include "records/output.h"
 #include "records/run_end.h"
@@ -19,11 +20,18 @@ namespace quillmark {
 
 namespace {
 
-// The summary when the budget is spent: the system under way and every entry
-// not yet taken count as failed, and every entry in NoSystems; those have no
+// Far more than writing a short file takes, far less than the time between
+// the budget and the monitor's timeout.
+constexpr std::chrono::milliseconds FileWorkWait{500};
+
+// The summary when the budget is spent: the system under way counts as it
+// stands (processed once its channel is printed, failed before), every entry
+// not yet taken as failed, and every entry in NoSystems; those have no
 // message number, so they are counted, not named.
 std::string SummaryAtBudget() {
-  std::uint32_t failed = MultiSystem.Failed + (MultiSystem.TurnOpen ? 1 : 0);
+  const bool open_processed = MultiSystem.TurnOpen && SystemCountsProcessed();
+  const std::uint32_t processed = MultiSystem.Processed + (open_processed ? 1 : 0);
+  std::uint32_t failed = MultiSystem.Failed + (MultiSystem.TurnOpen && !open_processed ? 1 : 0);
   std::uint32_t listed = MultiSystem.NoSystems;
   if (MultiSystem.Listed > listed) {
     failed += MultiSystem.Listed - listed;
@@ -31,7 +39,7 @@ std::string SummaryAtBudget() {
   }
   CollectedNames failed_names = MultiSystem.FailedNames;
   CountUnnamed(failed_names, failed - MultiSystem.Failed);
-  return SummaryDocument(listed, MultiSystem.Processed, failed, failed_names);
+  return SummaryDocument(listed, processed, failed, failed_names);
 }
 
 // Runs on the budget's own thread. The run's thread may be anywhere, most
@@ -40,6 +48,9 @@ std::string SummaryAtBudget() {
 [[noreturn]] void EndRunAtBudget(std::chrono::steady_clock::time_point deadline) {
   std::this_thread::sleep_until(deadline);
   OutputLock().lock();
+  // A file half written (SapRfc.ini, a trace line) would outlive the run:
+  // the work under way may end first, briefly, and none begins after.
+  StopFileWork(FileWorkWait);
   // The run has printed its last document already and is closing.
   if (HeldOutput.EndingCode >= 0) {
     EndProcessFromOtherThread(static_cast<ExitCode>(HeldOutput.EndingCode));

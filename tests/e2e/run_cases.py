@@ -13,7 +13,8 @@ merged over the defaults (its "files" merged over the defaults' "files"). A case
                {"profile": [[field, value], ...]} for a system profile in its fixed columns,
                or something that is no readable file: {"folder": true} (an empty folder),
                {"fifo": true} (a named pipe nobody writes to), {"link": TARGET} (a symbolic
-               link, such as to /dev/zero), {"unreadable": true} (a file that is there but that
+               link, such as to /dev/zero), {"hardlink": TARGET} (a second name of the file
+               TARGET, relative to the link's folder and written before it), {"unreadable": true} (a file that is there but that
                the program cannot open: mode 000, or for root, who reads any such file, a link
                to a kernel setting that can only be written), {"text": T, "size": N, "age": S}
                (T, with "size" zero bytes after it up to N in all, held sparse so that a file of
@@ -327,6 +328,8 @@ def write_special(path, content):
         os.mkfifo(path)
     elif "link" in content:
         os.symlink(content["link"], path)
+    elif "hardlink" in content:
+        os.link(os.path.join(os.path.dirname(path), content["hardlink"]), path)
     elif content.get("unreadable"):
         make_unreadable(path)
     else:

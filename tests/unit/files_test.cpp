@@ -164,5 +164,63 @@ TEST_F(OnlyRegularFilesTest, OnlyAFileIsRemoved) {
   EXPECT_TRUE(RemoveFile("missing"));
 }
 
+// Neither a link nor a second name of a file is removed or written through.
+TEST_F(OnlyRegularFilesTest, LinksAreNeitherRemovedNorWritten) {
+  WriteFile("target", "keep me");
+  std::filesystem::create_symlink("target", "symbolic");
+  std::filesystem::create_hard_link("target", "second-name");
+  for (const char* name : {"symbolic", "second-name"}) {
+    EXPECT_FALSE(RemoveFile(name)) << name;
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(name))) << name;
+    for (const char* mode : {"a", "w", "wb"}) {
+      std::FILE* file = OpenFile(name, mode);
+      EXPECT_EQ(file, nullptr) << name << " " << mode;
+      if (file != nullptr) std::fclose(file);
+    }
+  }
+  EXPECT_EQ(ReadFile("target"), "keep me");
+  // Once it has no second name, the file is its own again.
+  std::filesystem::remove("second-name");
+  std::filesystem::remove("symbolic");
+  std::FILE* file = OpenFile("target", "a");
+  ASSERT_NE(file, nullptr);
+  std::fputs(" and this", file);
+  std::fclose(file);
+  EXPECT_EQ(ReadFile("target"), "keep me and this");
+  EXPECT_TRUE(RemoveFile("target"));
+  EXPECT_FALSE(std::filesystem::exists("target"));
+}
+
+class InPlaceWriteTest : public ScratchFolderTest {};
+
+// A plain file is emptied and written; anything a link or a special file
+// could put in its place is refused by the open handle, at once, and left
+// as it was.
+TEST_F(InPlaceWriteTest, OnlyAPlainFileOfItsOwnIsWritten) {
+  WriteFile("plain", "old text");
+  std::FILE* file = OpenFileInPlace("plain");
+  ASSERT_NE(file, nullptr);
+  std::fputs("new", file);
+  std::fclose(file);
+  EXPECT_EQ(ReadFile("plain"), "new");
+
+  file = OpenFileInPlace("missing");
+  ASSERT_NE(file, nullptr);
+  std::fclose(file);
+  EXPECT_TRUE(std::filesystem::is_regular_file("missing"));
+
+  WriteFile("target", "keep me");
+  std::filesystem::create_symlink("target", "symbolic");
+  std::filesystem::create_hard_link("target", "second-name");
+  std::filesystem::create_directory("folder");
+  ASSERT_EQ(mkfifo("fifo", 0666), 0);
+  for (const char* name : {"symbolic", "second-name", "folder", "fifo"}) {
+    file = OpenFileInPlace(name);
+    EXPECT_EQ(file, nullptr) << name;
+    if (file != nullptr) std::fclose(file);
+  }
+  EXPECT_EQ(ReadFile("target"), "keep me");
+}
+
 }  // namespace
 }  // namespace quillmark

@@ -77,6 +77,40 @@ TEST(ReportBufferTest, MessageDocumentIsWhatThePiecesMake) {
   EXPECT_EQ(MessageDocument(message), "\n# (***) A&B<C>: NoSystems=2\n");
 }
 
+// A document declares no encoding, so every byte a reader would refuse as
+// UTF-8 or as XML goes in as a character reference.
+TEST(ReportBufferTest, XmlTextIsAsciiWhateverTheBytes) {
+  struct Case {
+    std::string text;
+    const char* expected;
+  };
+  const std::vector<Case> cases = {
+      {"P\xe4"
+       "01",
+       "P&#228;01"},
+      {"\xa0\xff", "&#160;&#255;"},
+      {"\x80\x8a\x9f", "&#8364;&#352;&#376;"},
+      {"\x81\x8d\x8f\x90\x9d", "&#65533;&#65533;&#65533;&#65533;&#65533;"},
+      {std::string("a\x01\x1f\x7f", 4) + std::string(1, '\0'), "a&#65533;&#65533;&#65533;&#65533;"},
+      {"tab\tcr\rlf\n~ &", "tab\tcr\rlf\n~ &amp;"},
+  };
+  for (const Case& c : cases) {
+    SetOutputMode("EXEXML");
+    ClearReportBuffer();
+    AppendReportText(c.text);
+    EXPECT_EQ(ReportText(), c.expected);
+    EXPECT_EQ(MessageDocument(c.text),
+              std::string("\n<Text>") + c.expected + "</Text>\n\n</Prtg>\n");
+    // The line forms print the bytes as they stand; the error document is
+    // XML in every form.
+    SetOutputMode("Halcyone");
+    EXPECT_EQ(MessageDocument(c.text), "\n# " + c.text + "\n");
+    WriteErrorDocument(c.text);
+    EXPECT_EQ(ReportText(),
+              std::string("<Prtg>\n<Error>1</Error>\n<Text>") + c.expected + "</Text>\n</Prtg>\n");
+  }
+}
+
 TEST(ReportBufferTest, ErrorDocumentFromTheBufferItself) {
   ClearReportBuffer();
   AppendReport("Error 1014: RFC-Failure raised !");
@@ -104,6 +138,11 @@ TEST(ReportBufferTest, NeverHoldsMoreThan4095Characters) {
   const std::string escaped(ReportText());
   EXPECT_EQ(escaped.substr(escaped.size() - 27), "x&amp;&amp;</Text>\n</Prtg>\n");
   EXPECT_LE(escaped.size(), 4095u);
+
+  // Nor does it split a character reference.
+  WriteErrorDocument(std::string(4037, 'x') + "\xe4\xe4\xe4\xe4");
+  const std::string referenced(ReportText());
+  EXPECT_EQ(referenced.substr(referenced.size() - 29), "x&#228;&#228;</Text>\n</Prtg>\n");
 }
 
 }  // namespace
