@@ -125,20 +125,8 @@ class Environment:
             self.prefix = os.path.join(self.root, "prefix")
             subprocess.run(WINE_FIXED_LAYOUT + ["wineboot", "-i"], env=self.wine_env(), check=True,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
-            self.keep_wineserver()
             if args.install:
                 self.install()
-
-    def keep_wineserver(self):
-        """One wineserver for the prefix until close(). Left to itself it ends a moment after
-        its last program: a case started then (after the slow set-up of another) waits for a new
-        server and its desktop start, outside the sensor's time budget, or meets the old one
-        going ("recvmsg: Connection reset by peer") and never runs."""
-        subprocess.run(["wineserver", "-w"], env=self.wine_env(), stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, timeout=60)
-        subprocess.run(["wineserver", "-p"], env=self.wine_env(), check=True,
-                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, timeout=60)
 
     ICU_FILES = ["icuuc50.dll", "icuin50.dll", "icudt50.dll"]
 
