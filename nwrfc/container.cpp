@@ -146,7 +146,8 @@ bool ParseFloat(std::u16string_view text, double& number) {
   return end == value.c_str() + value.size();
 }
 
-std::shared_ptr<Container> NewStructure(const std::shared_ptr<TypeDesc>& type);
+std::shared_ptr<Container> NewStructure(const std::shared_ptr<TypeDesc>& type,
+                                        std::shared_ptr<const std::vector<Slot>> slots = nullptr);
 std::shared_ptr<Container> NewTable(const std::shared_ptr<TypeDesc>& type);
 
 std::vector<Slot> SlotsOf(const TypeDesc& type) {
@@ -202,11 +203,14 @@ void FillInitial(Container& container) {
   for (const Slot& slot : container.slots) container.cells.push_back(InitialCell(slot));
 }
 
-std::shared_ptr<Container> NewStructure(const std::shared_ptr<TypeDesc>& type) {
+// A structure of `type`; `slots` are its slots when the caller has them.
+std::shared_ptr<Container> NewStructure(const std::shared_ptr<TypeDesc>& type,
+                                        std::shared_ptr<const std::vector<Slot>> slots) {
   auto structure = std::make_shared<Container>();
   structure->kind = Container::Kind::kStructure;
   structure->type = type;
-  structure->slots = SlotsOf(*type);
+  if (!slots) slots = std::make_shared<const std::vector<Slot>>(SlotsOf(*type));
+  structure->slots = SlotList(std::move(slots));
   FillInitial(*structure);
   structure->number = Containers().Add(structure);
   return structure;
@@ -216,6 +220,7 @@ std::shared_ptr<Container> NewTable(const std::shared_ptr<TypeDesc>& type) {
   auto table = std::make_shared<Container>();
   table->kind = Container::Kind::kTable;
   table->type = type;
+  table->row_slots = std::make_shared<const std::vector<Slot>>(SlotsOf(*type));
   table->number = Containers().Add(table);
   return table;
 }
@@ -243,14 +248,16 @@ void TakeRecord(Container& structure, const std::vector<wire::Field>& fields);
 
 void TakeWireValue(const Slot& slot, Cell& cell, const wire::Value& value) {
   using Kind = wire::Value::Kind;
-  const std::u16string text =
-      value.kind == Kind::kInteger ? Ascii(std::to_string(value.integer)) : Utf16(value.text);
+  // The value's characters, made only for the fields that take text.
+  const auto characters = [&value] {
+    return value.kind == Kind::kInteger ? Ascii(std::to_string(value.integer)) : Utf16(value.text);
+  };
   if (HasFixedText(slot.type)) {
     if (value.kind == Kind::kText || value.kind == Kind::kInteger) {
-      cell.text = FixedText(slot, text);
+      cell.text = FixedText(slot, characters());
     }
   } else if (slot.type == RFCTYPE_STRING) {
-    if (value.kind == Kind::kText) cell.text = text;
+    if (value.kind == Kind::kText) cell.text = characters();
   } else if (IsInteger(slot.type)) {
     if (value.kind == Kind::kInteger && FitsInteger(slot.type, value.integer)) {
       cell.integer = value.integer;
@@ -258,19 +265,20 @@ void TakeWireValue(const Slot& slot, Cell& cell, const wire::Value& value) {
   } else if (slot.type == RFCTYPE_BCD) {
     std::u16string canonical;
     if ((value.kind == Kind::kDecimal || value.kind == Kind::kInteger) &&
-        ParseDecimal(text, slot.length, slot.decimals, canonical)) {
-      cell.text = canonical;
+        ParseDecimal(characters(), slot.length, slot.decimals, canonical)) {
+      cell.text = std::move(canonical);
     }
   } else if (slot.type == RFCTYPE_FLOAT) {
     double number = 0;
-    if (value.kind != Kind::kRecord && value.kind != Kind::kNone && ParseFloat(text, number)) {
+    if (value.kind != Kind::kRecord && value.kind != Kind::kNone &&
+        ParseFloat(characters(), number)) {
       cell.number = number;
     }
   } else if (slot.type == RFCTYPE_BYTE || slot.type == RFCTYPE_XSTRING) {
     std::string bytes;
-    if (value.kind == Kind::kText && ParseHex(text, bytes)) {
+    if (value.kind == Kind::kText && ParseHex(characters(), bytes)) {
       if (slot.type == RFCTYPE_BYTE) bytes.resize(slot.length, '\0');
-      cell.bytes = bytes;
+      cell.bytes = std::move(bytes);
     }
   } else if (slot.type == RFCTYPE_STRUCTURE && cell.child && value.kind == Kind::kRecord) {
     TakeRecord(*cell.child, value.fields);
@@ -288,7 +296,7 @@ void TakeRecord(Container& structure, const std::vector<wire::Field>& fields) {
 }
 
 std::shared_ptr<Container> AppendRow(Container& table) {
-  auto row = NewStructure(table.type);
+  auto row = NewStructure(table.type, table.row_slots);
   table.rows.push_back(row);
   table.cursor = table.rows.size() - 1;
   return row;
@@ -302,7 +310,7 @@ void ClearRows(Container& table) {
 
 void TakeTable(Container& table, const wire::Table& answer) {
   ClearRows(table);
-  const std::vector<Slot> slots = SlotsOf(*table.type);
+  const std::vector<Slot>& slots = *table.row_slots;
   std::vector<std::size_t> column_of(slots.size(), answer.columns.size());
   for (std::size_t i = 0; i < slots.size(); ++i) {
     const auto found = std::find(answer.columns.begin(), answer.columns.end(), Utf8(slots[i].name));
@@ -466,7 +474,10 @@ RFC_RC FindTarget(DATA_CONTAINER_HANDLE handle, const SAP_UC* name, Target& targ
     }
     target.container = table.rows[table.cursor];
   }
-  const std::u16string text = CallerText(name);
+  // The name as the caller gave it, read in place: most calls find it.
+  std::size_t length = 0;
+  while (name != nullptr && length < kLongestCallerText && name[length] != 0) ++length;
+  const std::u16string_view text(name, length);
   const auto& slots = target.container->slots;
   for (target.index = 0; target.index < slots.size(); ++target.index) {
     if (slots[target.index].name == text) return RFC_OK;
@@ -546,7 +557,7 @@ RFC_RC SetFromText(const Target& target, std::u16string_view value, RFC_ERROR_IN
       if (!ParseDecimal(value, slot.length, slot.decimals, canonical)) {
         return NotConvertible(info, slot, value);
       }
-      cell.text = canonical;
+      cell.text = std::move(canonical);
       break;
     }
     case RFCTYPE_FLOAT: {
@@ -562,7 +573,7 @@ RFC_RC SetFromText(const Target& target, std::u16string_view value, RFC_ERROR_IN
         return NotConvertible(info, slot, value);
       }
       if (slot.type == RFCTYPE_BYTE) bytes.resize(slot.length, '\0');
-      cell.bytes = bytes;
+      cell.bytes = std::move(bytes);
       break;
     }
     default:
