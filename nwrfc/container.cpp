@@ -246,43 +246,59 @@ std::u16string FixedText(const Slot& slot, std::u16string text) {
 
 void TakeRecord(Container& structure, const std::vector<wire::Field>& fields);
 
-void TakeWireValue(const Slot& slot, Cell& cell, const wire::Value& value) {
+// Sets the cell from the wire's value when it fits the field; true when it
+// did. A plain field's value is then the cell's one member that counts.
+bool TakeWireValue(const Slot& slot, Cell& cell, const wire::Value& value) {
   using Kind = wire::Value::Kind;
   // The value's characters, made only for the fields that take text.
   const auto characters = [&value] {
     return value.kind == Kind::kInteger ? Ascii(std::to_string(value.integer)) : Utf16(value.text);
   };
   if (HasFixedText(slot.type)) {
-    if (value.kind == Kind::kText || value.kind == Kind::kInteger) {
-      cell.text = FixedText(slot, characters());
-    }
-  } else if (slot.type == RFCTYPE_STRING) {
-    if (value.kind == Kind::kText) cell.text = characters();
-  } else if (IsInteger(slot.type)) {
-    if (value.kind == Kind::kInteger && FitsInteger(slot.type, value.integer)) {
-      cell.integer = value.integer;
-    }
-  } else if (slot.type == RFCTYPE_BCD) {
-    std::u16string canonical;
-    if ((value.kind == Kind::kDecimal || value.kind == Kind::kInteger) &&
-        ParseDecimal(characters(), slot.length, slot.decimals, canonical)) {
-      cell.text = std::move(canonical);
-    }
-  } else if (slot.type == RFCTYPE_FLOAT) {
-    double number = 0;
-    if (value.kind != Kind::kRecord && value.kind != Kind::kNone &&
-        ParseFloat(characters(), number)) {
-      cell.number = number;
-    }
-  } else if (slot.type == RFCTYPE_BYTE || slot.type == RFCTYPE_XSTRING) {
-    std::string bytes;
-    if (value.kind == Kind::kText && ParseHex(characters(), bytes)) {
-      if (slot.type == RFCTYPE_BYTE) bytes.resize(slot.length, '\0');
-      cell.bytes = std::move(bytes);
-    }
-  } else if (slot.type == RFCTYPE_STRUCTURE && cell.child && value.kind == Kind::kRecord) {
-    TakeRecord(*cell.child, value.fields);
+    if (value.kind != Kind::kText && value.kind != Kind::kInteger) return false;
+    cell.text = FixedText(slot, characters());
+    return true;
   }
+  if (slot.type == RFCTYPE_STRING) {
+    if (value.kind != Kind::kText) return false;
+    cell.text = characters();
+    return true;
+  }
+  if (IsInteger(slot.type)) {
+    if (value.kind != Kind::kInteger || !FitsInteger(slot.type, value.integer)) return false;
+    cell.integer = value.integer;
+    return true;
+  }
+  if (slot.type == RFCTYPE_BCD) {
+    std::u16string canonical;
+    if ((value.kind != Kind::kDecimal && value.kind != Kind::kInteger) ||
+        !ParseDecimal(characters(), slot.length, slot.decimals, canonical)) {
+      return false;
+    }
+    cell.text = std::move(canonical);
+    return true;
+  }
+  if (slot.type == RFCTYPE_FLOAT) {
+    double number = 0;
+    if (value.kind == Kind::kRecord || value.kind == Kind::kNone ||
+        !ParseFloat(characters(), number)) {
+      return false;
+    }
+    cell.number = number;
+    return true;
+  }
+  if (slot.type == RFCTYPE_BYTE || slot.type == RFCTYPE_XSTRING) {
+    std::string bytes;
+    if (value.kind != Kind::kText || !ParseHex(characters(), bytes)) return false;
+    if (slot.type == RFCTYPE_BYTE) bytes.resize(slot.length, '\0');
+    cell.bytes = std::move(bytes);
+    return true;
+  }
+  if (slot.type == RFCTYPE_STRUCTURE && cell.child && value.kind == Kind::kRecord) {
+    TakeRecord(*cell.child, value.fields);
+    return true;
+  }
+  return false;
 }
 
 void TakeRecord(Container& structure, const std::vector<wire::Field>& fields) {
@@ -302,6 +318,18 @@ std::shared_ptr<Container> AppendRow(Container& table) {
   return row;
 }
 
+// A row of the table with its cells made by the caller.
+void AppendFilledRow(Container& table, std::vector<Cell> cells) {
+  auto row = std::make_shared<Container>();
+  row->kind = Container::Kind::kStructure;
+  row->type = table.type;
+  row->slots = SlotList(table.row_slots);
+  row->cells = std::move(cells);
+  row->number = Containers().Add(row);
+  table.rows.push_back(row);
+  table.cursor = table.rows.size() - 1;
+}
+
 void ClearRows(Container& table) {
   for (const auto& row : table.rows) UnregisterTree(*row);
   table.rows.clear();
@@ -317,11 +345,19 @@ void TakeTable(Container& table, const wire::Table& answer) {
     column_of[i] = static_cast<std::size_t>(found - answer.columns.begin());
   }
   for (const auto& values : answer.rows) {
-    auto row = AppendRow(table);
+    // Each cell as the answer has it; initial where it has none that fits.
+    // A plain field that takes its value is not made initial first: the
+    // value replaces all that would count of it.
+    std::vector<Cell> cells(slots.size());
     for (std::size_t i = 0; i < slots.size(); ++i) {
-      if (column_of[i] < values.size())
-        TakeWireValue(slots[i], row->cells[i], values[column_of[i]]);
+      const Slot& slot = slots[i];
+      const wire::Value* value = column_of[i] < values.size() ? &values[column_of[i]] : nullptr;
+      const bool plain = slot.type != RFCTYPE_STRUCTURE && slot.type != RFCTYPE_TABLE;
+      if (plain && value != nullptr && TakeWireValue(slot, cells[i], *value)) continue;
+      cells[i] = InitialCell(slot);
+      if (!plain && value != nullptr) TakeWireValue(slot, cells[i], *value);
     }
+    AppendFilledRow(table, std::move(cells));
   }
   table.cursor = table.rows.empty() ? kNoRow : 0;
 }
@@ -479,8 +515,19 @@ RFC_RC FindTarget(DATA_CONTAINER_HANDLE handle, const SAP_UC* name, Target& targ
   while (name != nullptr && length < kLongestCallerText && name[length] != 0) ++length;
   const std::u16string_view text(name, length);
   const auto& slots = target.container->slots;
+  // Callers mostly ask for the fields in their order: the one after the
+  // field found last is tried first. Names are unique in a container, so
+  // the search finds the same field either way.
+  thread_local std::size_t next_field = 0;
+  if (next_field < slots.size() && slots[next_field].name == text) {
+    target.index = next_field++;
+    return RFC_OK;
+  }
   for (target.index = 0; target.index < slots.size(); ++target.index) {
-    if (slots[target.index].name == text) return RFC_OK;
+    if (slots[target.index].name == text) {
+      next_field = target.index + 1;
+      return RFC_OK;
+    }
   }
   return CallerFault(info, RFC_INVALID_PARAMETER, "field '" + Utf8(text) + "' not found");
 }
