@@ -493,7 +493,8 @@ namespace {
 // The container and cell a Set or Get names: on a table, in its current
 // row.
 struct Target {
-  std::shared_ptr<Container> container;
+  std::shared_ptr<Container> held;  // the container named, which holds a table's rows
+  Container* container = nullptr;   // the container of the field: it, or the table's current row
   std::size_t index = 0;
   const Slot& slot() const { return container->slots[index]; }
   Cell& cell() const { return container->cells[index]; }
@@ -501,14 +502,15 @@ struct Target {
 
 RFC_RC FindTarget(DATA_CONTAINER_HANDLE handle, const SAP_UC* name, Target& target,
                   RFC_ERROR_INFO* info) {
-  target.container = Containers().Find(NumberOf(handle));
-  if (target.container == nullptr) return InvalidHandle(info, "DATA_CONTAINER_HANDLE");
+  target.held = Containers().Find(NumberOf(handle));
+  if (target.held == nullptr) return InvalidHandle(info, "DATA_CONTAINER_HANDLE");
+  target.container = target.held.get();
   if (target.container->kind == Container::Kind::kTable) {
     const Container& table = *target.container;
     if (table.cursor >= table.rows.size()) {
       return CallerFault(info, RFC_TABLE_MOVE_EOF, "The table has no current row");
     }
-    target.container = table.rows[table.cursor];
+    target.container = table.rows[table.cursor].get();
   }
   // The name as the caller gave it, read in place: most calls find it.
   std::size_t length = 0;
