@@ -282,4 +282,12 @@ RFC_RC RFC_CALL RfcReceive(RFC_HANDLE handle, RFC_PARAMETER* importing, RFC_TABL
   return bridge::Receive(handle, importing, tables, exception);
 }
 
+// Not a function of the classic library: the mark by which the profile
+// tool's check-install tells the bridge from the vendor's classic library,
+// which does not export it, and the bridge's version.
+RFC_API const char* RFC_CALL QuillmarkNwRfcBridge(void);
+RFC_API const char* RFC_CALL QuillmarkNwRfcBridge(void) {
+  return "Quillmark NW RFC bridge " QUILLMARK_VERSION;
+}
+
 }  // extern "C"

@@ -19,17 +19,19 @@ std::u16string Utf16FromLatin1(std::string_view text) {
 }
 
 std::string Latin1FromUtf16(const char16_t* text, std::size_t length) {
-  std::string narrow;
-  narrow.reserve(length);
+  // One byte per unit at most: written in place, cut to what was written.
+  std::string narrow(length, '\0');
+  std::size_t written = 0;
   for (std::size_t i = 0; i < length; ++i) {
     const char16_t unit = text[i];
     if (unit <= 0xFF) {
-      narrow.push_back(static_cast<char>(unit));
+      narrow[written++] = static_cast<char>(unit);
       continue;
     }
-    narrow.push_back(kUnmapped);
+    narrow[written++] = kUnmapped;
     if (IsHighSurrogate(unit) && i + 1 < length && IsLowSurrogate(text[i + 1])) ++i;
   }
+  narrow.resize(written);
   return narrow;
 }
 

@@ -146,7 +146,8 @@ bool ParseFloat(std::u16string_view text, double& number) {
   return end == value.c_str() + value.size();
 }
 
-std::shared_ptr<Container> NewStructure(const std::shared_ptr<TypeDesc>& type);
+std::shared_ptr<Container> NewStructure(const std::shared_ptr<TypeDesc>& type,
+                                        std::shared_ptr<const std::vector<Slot>> slots = nullptr);
 std::shared_ptr<Container> NewTable(const std::shared_ptr<TypeDesc>& type);
 
 std::vector<Slot> SlotsOf(const TypeDesc& type) {
@@ -202,11 +203,14 @@ void FillInitial(Container& container) {
   for (const Slot& slot : container.slots) container.cells.push_back(InitialCell(slot));
 }
 
-std::shared_ptr<Container> NewStructure(const std::shared_ptr<TypeDesc>& type) {
+// A structure of `type`; `slots` are its slots when the caller has them.
+std::shared_ptr<Container> NewStructure(const std::shared_ptr<TypeDesc>& type,
+                                        std::shared_ptr<const std::vector<Slot>> slots) {
   auto structure = std::make_shared<Container>();
   structure->kind = Container::Kind::kStructure;
   structure->type = type;
-  structure->slots = SlotsOf(*type);
+  if (!slots) slots = std::make_shared<const std::vector<Slot>>(SlotsOf(*type));
+  structure->slots = SlotList(std::move(slots));
   FillInitial(*structure);
   structure->number = Containers().Add(structure);
   return structure;
@@ -216,6 +220,7 @@ std::shared_ptr<Container> NewTable(const std::shared_ptr<TypeDesc>& type) {
   auto table = std::make_shared<Container>();
   table->kind = Container::Kind::kTable;
   table->type = type;
+  table->row_slots = std::make_shared<const std::vector<Slot>>(SlotsOf(*type));
   table->number = Containers().Add(table);
   return table;
 }
@@ -241,40 +246,59 @@ std::u16string FixedText(const Slot& slot, std::u16string text) {
 
 void TakeRecord(Container& structure, const std::vector<wire::Field>& fields);
 
-void TakeWireValue(const Slot& slot, Cell& cell, const wire::Value& value) {
+// Sets the cell from the wire's value when it fits the field; true when it
+// did. A plain field's value is then the cell's one member that counts.
+bool TakeWireValue(const Slot& slot, Cell& cell, const wire::Value& value) {
   using Kind = wire::Value::Kind;
-  const std::u16string text =
-      value.kind == Kind::kInteger ? Ascii(std::to_string(value.integer)) : Utf16(value.text);
+  // The value's characters, made only for the fields that take text.
+  const auto characters = [&value] {
+    return value.kind == Kind::kInteger ? Ascii(std::to_string(value.integer)) : Utf16(value.text);
+  };
   if (HasFixedText(slot.type)) {
-    if (value.kind == Kind::kText || value.kind == Kind::kInteger) {
-      cell.text = FixedText(slot, text);
-    }
-  } else if (slot.type == RFCTYPE_STRING) {
-    if (value.kind == Kind::kText) cell.text = text;
-  } else if (IsInteger(slot.type)) {
-    if (value.kind == Kind::kInteger && FitsInteger(slot.type, value.integer)) {
-      cell.integer = value.integer;
-    }
-  } else if (slot.type == RFCTYPE_BCD) {
-    std::u16string canonical;
-    if ((value.kind == Kind::kDecimal || value.kind == Kind::kInteger) &&
-        ParseDecimal(text, slot.length, slot.decimals, canonical)) {
-      cell.text = canonical;
-    }
-  } else if (slot.type == RFCTYPE_FLOAT) {
-    double number = 0;
-    if (value.kind != Kind::kRecord && value.kind != Kind::kNone && ParseFloat(text, number)) {
-      cell.number = number;
-    }
-  } else if (slot.type == RFCTYPE_BYTE || slot.type == RFCTYPE_XSTRING) {
-    std::string bytes;
-    if (value.kind == Kind::kText && ParseHex(text, bytes)) {
-      if (slot.type == RFCTYPE_BYTE) bytes.resize(slot.length, '\0');
-      cell.bytes = bytes;
-    }
-  } else if (slot.type == RFCTYPE_STRUCTURE && cell.child && value.kind == Kind::kRecord) {
-    TakeRecord(*cell.child, value.fields);
+    if (value.kind != Kind::kText && value.kind != Kind::kInteger) return false;
+    cell.text = FixedText(slot, characters());
+    return true;
   }
+  if (slot.type == RFCTYPE_STRING) {
+    if (value.kind != Kind::kText) return false;
+    cell.text = characters();
+    return true;
+  }
+  if (IsInteger(slot.type)) {
+    if (value.kind != Kind::kInteger || !FitsInteger(slot.type, value.integer)) return false;
+    cell.integer = value.integer;
+    return true;
+  }
+  if (slot.type == RFCTYPE_BCD) {
+    std::u16string canonical;
+    if ((value.kind != Kind::kDecimal && value.kind != Kind::kInteger) ||
+        !ParseDecimal(characters(), slot.length, slot.decimals, canonical)) {
+      return false;
+    }
+    cell.text = std::move(canonical);
+    return true;
+  }
+  if (slot.type == RFCTYPE_FLOAT) {
+    double number = 0;
+    if (value.kind == Kind::kRecord || value.kind == Kind::kNone ||
+        !ParseFloat(characters(), number)) {
+      return false;
+    }
+    cell.number = number;
+    return true;
+  }
+  if (slot.type == RFCTYPE_BYTE || slot.type == RFCTYPE_XSTRING) {
+    std::string bytes;
+    if (value.kind != Kind::kText || !ParseHex(characters(), bytes)) return false;
+    if (slot.type == RFCTYPE_BYTE) bytes.resize(slot.length, '\0');
+    cell.bytes = std::move(bytes);
+    return true;
+  }
+  if (slot.type == RFCTYPE_STRUCTURE && cell.child && value.kind == Kind::kRecord) {
+    TakeRecord(*cell.child, value.fields);
+    return true;
+  }
+  return false;
 }
 
 void TakeRecord(Container& structure, const std::vector<wire::Field>& fields) {
@@ -288,10 +312,22 @@ void TakeRecord(Container& structure, const std::vector<wire::Field>& fields) {
 }
 
 std::shared_ptr<Container> AppendRow(Container& table) {
-  auto row = NewStructure(table.type);
+  auto row = NewStructure(table.type, table.row_slots);
   table.rows.push_back(row);
   table.cursor = table.rows.size() - 1;
   return row;
+}
+
+// A row of the table with its cells made by the caller.
+void AppendFilledRow(Container& table, std::vector<Cell> cells) {
+  auto row = std::make_shared<Container>();
+  row->kind = Container::Kind::kStructure;
+  row->type = table.type;
+  row->slots = SlotList(table.row_slots);
+  row->cells = std::move(cells);
+  row->number = Containers().Add(row);
+  table.rows.push_back(row);
+  table.cursor = table.rows.size() - 1;
 }
 
 void ClearRows(Container& table) {
@@ -302,18 +338,26 @@ void ClearRows(Container& table) {
 
 void TakeTable(Container& table, const wire::Table& answer) {
   ClearRows(table);
-  const std::vector<Slot> slots = SlotsOf(*table.type);
+  const std::vector<Slot>& slots = *table.row_slots;
   std::vector<std::size_t> column_of(slots.size(), answer.columns.size());
   for (std::size_t i = 0; i < slots.size(); ++i) {
     const auto found = std::find(answer.columns.begin(), answer.columns.end(), Utf8(slots[i].name));
     column_of[i] = static_cast<std::size_t>(found - answer.columns.begin());
   }
   for (const auto& values : answer.rows) {
-    auto row = AppendRow(table);
+    // Each cell as the answer has it; initial where it has none that fits.
+    // A plain field that takes its value is not made initial first: the
+    // value replaces all that would count of it.
+    std::vector<Cell> cells(slots.size());
     for (std::size_t i = 0; i < slots.size(); ++i) {
-      if (column_of[i] < values.size())
-        TakeWireValue(slots[i], row->cells[i], values[column_of[i]]);
+      const Slot& slot = slots[i];
+      const wire::Value* value = column_of[i] < values.size() ? &values[column_of[i]] : nullptr;
+      const bool plain = slot.type != RFCTYPE_STRUCTURE && slot.type != RFCTYPE_TABLE;
+      if (plain && value != nullptr && TakeWireValue(slot, cells[i], *value)) continue;
+      cells[i] = InitialCell(slot);
+      if (!plain && value != nullptr) TakeWireValue(slot, cells[i], *value);
     }
+    AppendFilledRow(table, std::move(cells));
   }
   table.cursor = table.rows.empty() ? kNoRow : 0;
 }
@@ -449,7 +493,8 @@ namespace {
 // The container and cell a Set or Get names: on a table, in its current
 // row.
 struct Target {
-  std::shared_ptr<Container> container;
+  std::shared_ptr<Container> held;  // the container named, which holds a table's rows
+  Container* container = nullptr;   // the container of the field: it, or the table's current row
   std::size_t index = 0;
   const Slot& slot() const { return container->slots[index]; }
   Cell& cell() const { return container->cells[index]; }
@@ -457,19 +502,34 @@ struct Target {
 
 RFC_RC FindTarget(DATA_CONTAINER_HANDLE handle, const SAP_UC* name, Target& target,
                   RFC_ERROR_INFO* info) {
-  target.container = Containers().Find(NumberOf(handle));
-  if (target.container == nullptr) return InvalidHandle(info, "DATA_CONTAINER_HANDLE");
+  target.held = Containers().Find(NumberOf(handle));
+  if (target.held == nullptr) return InvalidHandle(info, "DATA_CONTAINER_HANDLE");
+  target.container = target.held.get();
   if (target.container->kind == Container::Kind::kTable) {
     const Container& table = *target.container;
     if (table.cursor >= table.rows.size()) {
       return CallerFault(info, RFC_TABLE_MOVE_EOF, "The table has no current row");
     }
-    target.container = table.rows[table.cursor];
+    target.container = table.rows[table.cursor].get();
   }
-  const std::u16string text = CallerText(name);
+  // The name as the caller gave it, read in place: most calls find it.
+  std::size_t length = 0;
+  while (name != nullptr && length < kLongestCallerText && name[length] != 0) ++length;
+  const std::u16string_view text(name, length);
   const auto& slots = target.container->slots;
+  // Callers mostly ask for the fields in their order: the one after the
+  // field found last is tried first. Names are unique in a container, so
+  // the search finds the same field either way.
+  thread_local std::size_t next_field = 0;
+  if (next_field < slots.size() && slots[next_field].name == text) {
+    target.index = next_field++;
+    return RFC_OK;
+  }
   for (target.index = 0; target.index < slots.size(); ++target.index) {
-    if (slots[target.index].name == text) return RFC_OK;
+    if (slots[target.index].name == text) {
+      next_field = target.index + 1;
+      return RFC_OK;
+    }
   }
   return CallerFault(info, RFC_INVALID_PARAMETER, "field '" + Utf8(text) + "' not found");
 }
@@ -546,7 +606,7 @@ RFC_RC SetFromText(const Target& target, std::u16string_view value, RFC_ERROR_IN
       if (!ParseDecimal(value, slot.length, slot.decimals, canonical)) {
         return NotConvertible(info, slot, value);
       }
-      cell.text = canonical;
+      cell.text = std::move(canonical);
       break;
     }
     case RFCTYPE_FLOAT: {
@@ -562,7 +622,7 @@ RFC_RC SetFromText(const Target& target, std::u16string_view value, RFC_ERROR_IN
         return NotConvertible(info, slot, value);
       }
       if (slot.type == RFCTYPE_BYTE) bytes.resize(slot.length, '\0');
-      cell.bytes = bytes;
+      cell.bytes = std::move(bytes);
       break;
     }
     default:

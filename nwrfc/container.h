@@ -36,6 +36,24 @@ struct Cell {
   std::shared_ptr<Container> child;  // STRUCTURE, TABLE
 };
 
+// A container's slots. A table's rows all have the slots of its row type,
+// which cannot change once the type is in use: the rows share one list.
+class SlotList {
+ public:
+  SlotList() = default;
+  explicit SlotList(std::shared_ptr<const std::vector<Slot>> shared) : shared_(std::move(shared)) {}
+  std::size_t size() const { return list().size(); }
+  const Slot& operator[](std::size_t index) const { return list()[index]; }
+  std::vector<Slot>::const_iterator begin() const { return list().begin(); }
+  std::vector<Slot>::const_iterator end() const { return list().end(); }
+  void push_back(Slot slot) { own_.push_back(std::move(slot)); }
+
+ private:
+  const std::vector<Slot>& list() const { return shared_ ? *shared_ : own_; }
+  std::shared_ptr<const std::vector<Slot>> shared_;
+  std::vector<Slot> own_;
+};
+
 inline constexpr std::size_t kNoRow = std::numeric_limits<std::size_t>::max();
 
 struct Container {
@@ -44,7 +62,8 @@ struct Container {
   std::uintptr_t number = 0;
   std::shared_ptr<FunctionDesc> function;  // kFunction
   std::shared_ptr<TypeDesc> type;          // kStructure, kTable (its row type)
-  std::vector<Slot> slots;                 // parameters or fields; a table's rows have them
+  SlotList slots;                          // parameters or fields; a table's rows have them
+  std::shared_ptr<const std::vector<Slot>> row_slots;  // kTable: the slots of each row
   std::vector<Cell> cells;
   std::vector<bool> active;                      // kFunction: parameters sent and received
   std::vector<std::shared_ptr<Container>> rows;  // kTable

@@ -23,20 +23,29 @@ class Registry {
   std::uintptr_t Add(std::shared_ptr<Record> record) {
     const std::uintptr_t number = NewHandleNumber();
     const std::lock_guard<std::mutex> lock(mutex_);
+    Forget(number);
     records_[number] = std::move(record);
     return number;
   }
   void AddAs(std::uintptr_t number, std::shared_ptr<Record> record) {
     const std::lock_guard<std::mutex> lock(mutex_);
+    Forget(number);
     records_[number] = std::move(record);
   }
   std::shared_ptr<Record> Find(std::uintptr_t number) {
     const std::lock_guard<std::mutex> lock(mutex_);
+    // A caller mostly asks for the handle it asked for last (a table's
+    // fields row by row): that one is at hand without a search.
+    if (number == last_number_ && last_) return last_;
     const auto found = records_.find(number);
-    return found == records_.end() ? nullptr : found->second;
+    if (found == records_.end()) return nullptr;
+    last_number_ = number;
+    last_ = found->second;
+    return last_;
   }
   std::shared_ptr<Record> Remove(std::uintptr_t number) {
     const std::lock_guard<std::mutex> lock(mutex_);
+    Forget(number);
     const auto found = records_.find(number);
     if (found == records_.end()) return nullptr;
     std::shared_ptr<Record> record = std::move(found->second);
@@ -45,8 +54,14 @@ class Registry {
   }
 
  private:
+  void Forget(std::uintptr_t number) {
+    if (number == last_number_) last_.reset();
+  }
+
   std::mutex mutex_;
   std::map<std::uintptr_t, std::shared_ptr<Record>> records_;
+  std::uintptr_t last_number_ = 0;
+  std::shared_ptr<Record> last_;  // the record of last_number_, while registered
 };
 
 template <typename Handle>

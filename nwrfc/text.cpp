@@ -72,25 +72,34 @@ std::string Utf8(std::u16string_view text) {
 }
 
 std::u16string Utf16(std::string_view text) {
-  std::u16string out;
-  out.reserve(text.size());
+  // No more units than bytes (four bytes make two units at most): written
+  // in place, cut to what was written.
+  std::u16string out(text.size(), u'\0');
+  std::size_t written = 0;
   for (std::size_t at = 0; at < text.size();) {
+    const unsigned char byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x80) {
+      out[written++] = byte;
+      ++at;
+      continue;
+    }
     char32_t code = 0;
     const std::size_t length = DecodeUtf8(text, at, code);
     if (length == 0) {
-      out.push_back(u'\uFFFD');
+      out[written++] = u'\uFFFD';
       ++at;
       continue;
     }
     at += length;
     if (code >= 0x10000) {
       code -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
+      out[written++] = static_cast<char16_t>(0xD800 + (code >> 10));
+      out[written++] = static_cast<char16_t>(0xDC00 + (code & 0x3FF));
     } else {
-      out.push_back(static_cast<char16_t>(code));
+      out[written++] = static_cast<char16_t>(code);
     }
   }
+  out.resize(written);
   return out;
 }
 

@@ -7,7 +7,8 @@ Sensors\\EXEXML, in a Wine prefix of its own from each archive's files. There ch
 as an administrator would run it (the tool in that folder, no argument), must pass with the stand-in
 library of the same build beside the programs, and name each fault: the library of the other
 machine type, one that lacks an export, a file that is no library, no library at all, an invalid
-profile, a listed profile that is missing, and a path file that leads elsewhere.
+profile, a listed profile that is missing, and a path file that leads elsewhere. With the bridge in
+the library's place it checks the NW RFC library's files and prints the library's version.
 """
 
 import argparse
@@ -26,6 +27,8 @@ ROOT = os.path.dirname(HERE)
 FOLDER = ["Program Files", "PRTG Network Monitor", "Custom Sensors", "EXEXML"]
 WINDOWS_FOLDER = "C:\\" + "\\".join(FOLDER)
 LISTING = "# GSNG: ERPPROD     P01.P00#\n# GSNX: ERPPROD    Item=Table_Spaces,Sensor=\"SAP Quillmark\"\n"
+NW_FILES = ["sapnwrfc.dll", "libsapucum.dll", "icuuc50.dll", "icuin50.dll", "icudt50.dll",
+            "libicudecnumber.dll"]
 failures = []
 
 
@@ -180,6 +183,76 @@ def main():
                   "quillmark.exe: Windows cannot load it" in output and
                   "1 finding to mend" in output,
                   f"{arch}: check-install names the library of the other machine type:\n{output}")
+
+        # The bridge in the classic library's place: the NW library's six files are
+        # checked where the bridge's loader finds them, and the library asked its version.
+        # The stand-in NW library needs no Unicode layer; a library of the machine type
+        # stands for each of the other five files.
+        nw_libraries = {"x64": read(os.path.join(args.windows_bin, "sapnwrfc.dll")),
+                        "x86": read(os.path.join(args.windows32_bin, "sapnwrfc.dll"))}
+        nw_others = NW_FILES[1:]
+        bridged = {}
+        for arch in ("x64", "x86"):
+            entries, programs = archive_programs(archives[arch])
+            folder = os.path.basename(archives[arch])[:-4]
+            with zipfile.ZipFile(archives[arch]) as archive:
+                bridge = archive.read(f"{folder}/nwrfc/librfc32.dll")
+            bridged[arch] = dict(programs, **{"librfc32.dll": bridge, "P01.P00": good_profile,
+                                              "sapnwrfc.dll": nw_libraries[arch]},
+                                 **{name: libraries[arch] for name in nw_others})
+            machine = "64-bit (x64)" if arch == "x64" else "32-bit (x86)"
+            probe.lay_out(bridged[arch])
+            code, output = probe.check_install()
+            expected = (
+                f"quillmark.exe: a {machine} program\n"
+                "librfc32.dll: the bridge to the NW RFC library, not the vendor's classic library: "
+                "the sensor logs on through sapnwrfc.dll\n"
+                f"librfc32.dll: a {machine} library with the twelve functions by their plain "
+                "names, as quillmark.exe needs\n" +
+                "".join(f"{name}: a {machine} library\n" for name in NW_FILES) +
+                "sapnwrfc.dll: the NW RFC library, version 750 Patch Level 0 (Quillmark stand-in, "
+                "speaks to sapsim)\n"
+                "P01.P00: valid\n")
+            check(code == 0 and output.startswith(expected) and
+                  output.endswith(f"ready: the sensor will work in {WINDOWS_FOLDER}\n"),
+                  f"{arch}: check-install passes with the bridge and the NW library:\n{output}")
+
+        without_version = nw_libraries["x64"].replace(b"RfcGetVersion\0", b"RfcGetVersioX\0", 1)
+        mend = "of the vendor's NW RFC SDK for 64-bit Windows"
+        for what, changes, lines in [
+                ("a missing NW file", {"libsapucum.dll": None},
+                 ["libsapucum.dll: missing: the bridge cannot log on without it (Error 1011); copy "
+                  f"libsapucum.dll {mend} beside quillmark.exe, or put its folder on PATH"]),
+                ("an NW file of the other machine type", {"icuuc50.dll": libraries["x86"]},
+                 ["icuuc50.dll: a 32-bit (x86) library beside the 64-bit (x64) quillmark.exe: the "
+                  f"bridge cannot load it; copy icuuc50.dll {mend}"]),
+                ("an NW file that is no library", {"icudt50.dll": b""},
+                 ["icudt50.dll: no Windows program or library", f"copy icudt50.dll {mend} again"]),
+                ("an NW library without RfcGetVersion", {"sapnwrfc.dll": without_version},
+                 ["sapnwrfc.dll: exports no RfcGetVersion: it is no NW RFC library; copy "
+                  f"sapnwrfc.dll {mend}"])]:
+            files = dict(bridged["x64"])
+            for name, data in changes.items():
+                if data is None:
+                    files.pop(name)
+                else:
+                    files[name] = data
+            probe.lay_out(files)
+            code, output = probe.check_install()
+            check(code == 1 and all(line in output for line in lines) and
+                  "1 finding to mend" in output and "version 750" not in output,
+                  f"check-install names {what} beside the bridge:\n{output}")
+
+        # An NW file that Windows finds in the system folder, as it would for the bridge.
+        system32 = os.path.join(probe.drive, "windows", "system32", "libicudecnumber.dll")
+        probe.lay_out({n: d for n, d in bridged["x64"].items() if n != "libicudecnumber.dll"})
+        write(system32, libraries["x64"])
+        code, output = probe.check_install()
+        os.remove(system32)
+        check(code == 0 and "\\system32\\libicudecnumber.dll: a 64-bit (x64) library, where "
+              "Windows finds it (the system folder or PATH)\n" in output.replace("System32", "system32")
+              and "version 750 Patch Level 0" in output,
+              f"check-install finds an NW file in the system folder:\n{output}")
 
         entries, programs = archive_programs(archives["x64"])
         base = dict(programs, **{"librfc32.dll": libraries["x64"], "P01.P00": good_profile})

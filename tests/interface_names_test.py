@@ -20,6 +20,7 @@ TWELVE = sorted([
     "RfcEnvironment", "RfcOpen", "RfcOpenEx", "RfcClose", "RfcLastError", "RfcInstallStructure",
     "RfcCall", "RfcReceive", "ItCreate", "ItFill", "ItGetLine", "ItDelete",
 ])
+BRIDGE_MARK = "QuillmarkNwRfcBridge"
 OBJDUMP = {"pei-x86-64": "x86_64-w64-mingw32-objdump", "pei-i386": "i686-w64-mingw32-objdump"}
 
 
@@ -104,8 +105,9 @@ def check_bridge(sensor, bridge, nw_library):
     if file_format(bridge) != file_format(sensor):
         problems.append(f"{bridge}: not of the sensor's machine type")
     exported = sorted(exported_names(headers))
-    if exported != TWELVE:
-        problems.append(f"{bridge}: exports {exported}, not {TWELVE}")
+    # The twelve, and the mark check-install knows the bridge by.
+    if exported != sorted(TWELVE + [BRIDGE_MARK]):
+        problems.append(f"{bridge}: exports {exported}, not {TWELVE} and {BRIDGE_MARK}")
     linked = sorted(imports_by_library(headers))
     if any(name.lower().startswith(("sapnwrfc", "libsapucum", "icu")) for name in linked):
         problems.append(f"{bridge}: imports the NW RFC library at start ({linked})")

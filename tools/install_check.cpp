@@ -11,6 +11,7 @@
 #include "config/sensor_directory.h"
 #include "config/sensor_search.h"
 #include "platform/files.h"
+#include "platform/library_loader.h"
 #include "platform/program_folder.h"
 #include "records/messages.h"
 #include "records/text.h"
@@ -30,7 +31,9 @@ constexpr const char* InstallCheckUsage =
     "Checks the custom sensor folder FOLDER (default: the folder quillmark-profile lies\n"
     "in) before the monitor runs the sensor there: quillmark.exe present; librfc32.dll\n"
     "present, of the same machine type as quillmark.exe and exporting the twelve\n"
-    "functions of the classic RFC library by their plain names; every profile (*.P00)\n"
+    "functions of the classic RFC library by their plain names (for the bridge to the\n"
+    "NW RFC library: the NW library's six files where the bridge finds them, of the\n"
+    "same machine type, and the NW library's version); every profile (*.P00)\n"
     "and listing in the folder as \"check\" reads it; and C:\\PRTG_Path.Txt as the sensor\n"
     "reads it. One line per finding, with its mend.\n"
     "Exit code 0 when the folder is ready, 1 when something is to mend.\n";
@@ -125,22 +128,34 @@ std::string WantedLibrary(std::uint16_t sensor_machine) {
                              : "the vendor's classic RFC library";
 }
 
+std::string WantedBridge(std::uint16_t sensor_machine) {
+  return sensor_machine != 0 ? "the bridge nwrfc\\librfc32.dll of " + ArchiveFor(sensor_machine)
+                             : "the bridge nwrfc\\librfc32.dll of the archive";
+}
+
+bool ExportsBridgeMark(const PeImage& image) {
+  return std::find(image.exports.begin(), image.exports.end(), BridgeMarkFunction) !=
+         image.exports.end();
+}
+
 // The library file at `path`, named `shown` in the findings: a Windows
-// library of the sensor's machine type with the twelve plain names.
-void CheckLibraryImage(const std::string& path, const std::string& shown,
+// library of the sensor's machine type with the twelve plain names. True
+// when it is the bridge to the NW RFC library rather than the classic one.
+bool CheckLibraryImage(const std::string& path, const std::string& shown,
                        std::uint16_t sensor_machine, InstallReport& report) {
-  const std::string wanted = WantedLibrary(sensor_machine);
   std::string bytes;
   const FileRead read = ReadWholeFile(path, bytes);
   const PeImage image = read == FileRead::Read ? ReadPeImage(bytes) : PeImage{};
+  const bool bridge = image.valid && image.library && ExportsBridgeMark(image);
+  const std::string wanted = bridge ? WantedBridge(sensor_machine) : WantedLibrary(sensor_machine);
   if (read == FileRead::TooLarge) {
     Fault(report, shown + ": larger than any RFC library: copy " + wanted + " again");
-    return;
+    return false;
   }
   if (!image.valid || !image.library) {
     Fault(report, shown + ": " + (image.valid ? "a program, not a library" : image.fault) +
                       ": copy " + wanted + " again");
-    return;
+    return false;
   }
   std::string built_as = image.export_name;
   std::transform(built_as.begin(), built_as.end(), built_as.begin(),
@@ -149,7 +164,12 @@ void CheckLibraryImage(const std::string& path, const std::string& shown,
     Fault(report,
           shown + ": the Unicode variant of the RFC library (built as " + image.export_name +
               "), which exports other names than the sensor calls: replace it with " + wanted);
-    return;
+    return false;
+  }
+  if (bridge) {
+    Finding(report, shown +
+                        ": the bridge to the NW RFC library, not the vendor's classic library: "
+                        "the sensor logs on through sapnwrfc.dll");
   }
   bool fits = true;
   if (sensor_machine != 0 && image.machine != sensor_machine) {
@@ -176,46 +196,153 @@ void CheckLibraryImage(const std::string& path, const std::string& shown,
                         " library with the twelve functions by their plain names, as "
                         "quillmark.exe needs");
   }
+  return bridge;
 }
 
-// The library the loader finds for the sensor when none lies beside it.
-std::string LibraryOnLoaderPath() {
+bool FileThere(const std::string& path) {
+  std::FILE* file = OpenNativeFile(path, "rb");
+  if (file == nullptr) return false;
+  std::fclose(file);
+  return true;
+}
+
+// The file `name` as the loader finds it for the sensor when none lies
+// beside it: the system folder, the Windows folder, PATH.
+std::string FileOnLoaderPath(const std::string& name) {
   for (const std::string& folder : LibrarySearchFolders()) {
-    const std::string path = InFolder(folder, RfcLibraryFile);
-    std::FILE* file = OpenNativeFile(path, "rb");
-    if (file == nullptr) continue;
-    std::fclose(file);
-    return path;
+    const std::string path = InFolder(folder, name);
+    if (FileThere(path)) return path;
   }
   return "";
 }
 
-void CheckLibrary(const std::string& folder, std::uint16_t sensor_machine, InstallReport& report) {
+// True when the library the sensor loads is the bridge.
+bool CheckLibrary(const std::string& folder, std::uint16_t sensor_machine, InstallReport& report) {
   const std::string name = RfcLibraryFile;
   const std::string path = InFolder(folder, name);
-  std::FILE* beside = OpenNativeFile(path, "rb");
-  if (beside != nullptr) {
-    std::fclose(beside);
-    CheckLibraryImage(path, name, sensor_machine, report);
-    return;
-  }
+  if (FileThere(path)) return CheckLibraryImage(path, name, sensor_machine, report);
   std::string unicode;
   if (ReadWholeFile(InFolder(folder, UnicodeRfcLibraryFile), unicode) != FileRead::Missing) {
     Fault(report, std::string(UnicodeRfcLibraryFile) +
                       ": the Unicode variant of the RFC library, which the sensor does not call");
   }
-  const std::string elsewhere = LibraryOnLoaderPath();
+  const std::string elsewhere = FileOnLoaderPath(name);
   if (!elsewhere.empty()) {
     // Windows looks beside the program first, then in the system folder,
     // the Windows folder and along PATH: the sensor runs with that one.
     Finding(report, name + ": not in this folder; Windows loads " + elsewhere +
                         " for the sensor (the system folder or PATH): a copy beside "
                         "quillmark.exe would take its place");
-    CheckLibraryImage(elsewhere, elsewhere, sensor_machine, report);
-    return;
+    return CheckLibraryImage(elsewhere, elsewhere, sensor_machine, report);
   }
   Fault(report, name + ": missing: Windows would not start the sensor; copy " +
                     WantedLibrary(sensor_machine) + " (librfc32.dll) beside quillmark.exe");
+  return false;
+}
+
+std::string WantedNwFile(const std::string& name, std::uint16_t sensor_machine) {
+  return name + " of the vendor's NW RFC SDK" +
+         (sensor_machine != 0 ? " " + LibraryFor(sensor_machine) : "");
+}
+
+// One file of the NW library where the loader finds it for the bridge:
+// beside the sensor, else the system folder or PATH. Its path when it is a
+// library of the sensor's machine type, else empty.
+std::string CheckNwFile(const std::string& folder, const std::string& name,
+                        std::uint16_t sensor_machine, InstallReport& report) {
+  std::string path = InFolder(folder, name);
+  std::string shown = name;
+  if (!FileThere(path)) {
+    path = FileOnLoaderPath(name);
+    shown = path;
+  }
+  const std::string wanted = WantedNwFile(name, sensor_machine);
+  if (path.empty()) {
+    Fault(report, name + ": missing: the bridge cannot log on without it (Error 1011); copy " +
+                      wanted + " beside quillmark.exe, or put its folder on PATH");
+    return "";
+  }
+  std::string bytes;
+  const FileRead read = ReadWholeFile(path, bytes);
+  const PeImage image = read == FileRead::Read ? ReadPeImage(bytes) : PeImage{};
+  if (!image.valid || !image.library) {
+    const std::string fault = read == FileRead::TooLarge ? "larger than any library"
+                              : image.valid              ? "a program, not a library"
+                                                         : image.fault;
+    Fault(report, shown + ": " + fault + ": copy " + wanted + " again");
+    return "";
+  }
+  if (sensor_machine != 0 && image.machine != sensor_machine) {
+    Fault(report, shown + ": a " + MachineText(image.machine) + " library beside the " +
+                      MachineText(sensor_machine) +
+                      " quillmark.exe: the bridge cannot load it; copy " + wanted);
+    return "";
+  }
+  Finding(report,
+          shown + ": a " + MachineText(image.machine) + " library" +
+              (shown == name ? "" : ", where Windows finds it (the system folder or PATH)"));
+  return path;
+}
+
+// The NW library's version as RfcGetVersion gives it: UTF-16 made
+// single-byte, a character outside Latin-1 or a control as "#".
+std::string NarrowVersion(const std::uint16_t* text) {
+  constexpr std::size_t kVersionRoom = 200;
+  std::string narrow;
+  for (std::size_t i = 0; text != nullptr && text[i] != 0 && i < kVersionRoom; ++i) {
+    narrow.push_back(
+        text[i] >= 0x20 && text[i] <= 0xFF && text[i] != 0x7F ? static_cast<char>(text[i]) : '#');
+  }
+  return narrow;
+}
+
+#if defined(_WIN32) && !defined(_WIN64)
+#define NW_LIBRARY_CALL __stdcall
+#else
+#define NW_LIBRARY_CALL
+#endif
+using NwVersionFunction = const std::uint16_t*(NW_LIBRARY_CALL*)(unsigned*, unsigned*, unsigned*);
+
+// The tool is built for one machine type and can load only a library of it.
+constexpr std::uint16_t ToolMachine = sizeof(void*) == 8 ? MachineX64 : MachineX86;
+
+// Loads the NW library, once every file it needs is there (the vendor's
+// library ends the process that loads it without its ICU files), and asks
+// it its version.
+void CheckNwVersion(const std::string& path, std::uint16_t sensor_machine, InstallReport& report) {
+  const std::string name = NwLibraryFiles[0];
+  if (sensor_machine != ToolMachine) return;  // the tool of the other archive cannot load it
+  const LoadedLibrary library = LoadSharedLibrary(path);
+  if (library.Handle == nullptr) {
+    Fault(report, name + ": cannot be loaded (" + library.Failure +
+                      "): install the Microsoft Visual C++ 2013 runtime " +
+                      LibraryFor(sensor_machine) + ", which the NW library needs");
+    return;
+  }
+  auto version = reinterpret_cast<NwVersionFunction>(LibraryFunction(library, "RfcGetVersion"));
+  if (version == nullptr) {
+    version = reinterpret_cast<NwVersionFunction>(LibraryFunction(library, "_RfcGetVersion@12"));
+  }
+  if (version == nullptr) {
+    Fault(report, name + ": exports no RfcGetVersion: it is no NW RFC library; copy " +
+                      WantedNwFile(name, sensor_machine));
+    return;
+  }
+  Finding(report, name + ": the NW RFC library, version " +
+                      NarrowVersion(version(nullptr, nullptr, nullptr)));
+}
+
+// The NW library's files the bridge loads, and the library's version.
+void CheckNwLibrary(const std::string& folder, std::uint16_t sensor_machine,
+                    InstallReport& report) {
+  bool all_there = true;
+  std::string nw_path;
+  for (const char* name : NwLibraryFiles) {
+    const std::string path = CheckNwFile(folder, name, sensor_machine, report);
+    if (path.empty()) all_there = false;
+    if (name == NwLibraryFiles[0]) nw_path = path;
+  }
+  if (all_there) CheckNwVersion(nw_path, sensor_machine, report);
 }
 
 // Each line of a check's report as a finding; faults when the file is invalid.
@@ -421,7 +548,7 @@ int RunInstallCheck(const std::vector<std::string>& args, const std::string& own
 
   InstallReport report;
   const std::uint16_t machine = CheckSensorProgram(folder, report);
-  CheckLibrary(folder, machine, report);
+  if (CheckLibrary(folder, machine, report)) CheckNwLibrary(folder, machine, report);
   const std::vector<std::string> names = FolderFiles(folder);
   CheckProfiles(folder, names, setting.table, report);
   CheckListings(folder, names, report);

@@ -14,6 +14,15 @@ inline constexpr const char* SensorProgramFile = "quillmark.exe";
 inline constexpr const char* RfcLibraryFile = "librfc32.dll";
 inline constexpr const char* UnicodeRfcLibraryFile = "librfc32u.dll";
 
+// The function the bridge exports beside the twelve, which the vendor's
+// classic library does not: the bridge's version text.
+inline constexpr const char* BridgeMarkFunction = "QuillmarkNwRfcBridge";
+
+// The NW RFC library's files the bridge needs, the library itself first.
+inline constexpr const char* NwLibraryFiles[] = {"sapnwrfc.dll", "libsapucum.dll",
+                                                 "icuuc50.dll",  "icuin50.dll",
+                                                 "icudt50.dll",  "libicudecnumber.dll"};
+
 // The twelve functions the sensor imports from the library, by their plain names.
 inline constexpr const char* RfcLibraryFunctions[] = {
     "RfcEnvironment", "RfcOpen",    "RfcOpenEx", "RfcClose", "RfcLastError", "RfcInstallStructure",

@@ -32,7 +32,12 @@ LoadedLibrary LoadSharedLibrary(const std::string& path) {
   // No message box for a library that is missing or of the wrong kind: the
   // caller says why.
   const UINT mode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  library.Handle = reinterpret_cast<void*>(LoadLibraryA(path.c_str()));
+  // A path with a folder: the libraries it needs are looked for in that
+  // folder first, as for a program there.
+  const bool in_folder = path.find_first_of("\\/") != std::string::npos;
+  library.Handle = reinterpret_cast<void*>(
+      in_folder ? LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)
+                : LoadLibraryA(path.c_str()));
   const DWORD error = GetLastError();
   SetErrorMode(mode);
   if (library.Handle == nullptr) library.Failure = SystemMessage(error);

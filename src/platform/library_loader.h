@@ -14,7 +14,8 @@ struct LoadedLibrary {
 
 // Loads the library file at `path` (a path of this platform). On Windows a
 // name without folder is looked for as the loader looks for the libraries a
-// program imports: the program's own folder first.
+// program imports: the program's own folder first; for a path with a folder,
+// the libraries it needs are looked for in that folder first.
 LoadedLibrary LoadSharedLibrary(const std::string& path);
 
 // The file the library was loaded from, as the system names it; empty when

@@ -101,9 +101,12 @@ def profile_text(fields):
 
 
 def free_port():
-    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+    """A loopback port nobody listens on, and the socket that holds it: bound, never listening,
+    until the case ends. A connection to it is refused, and no program started meanwhile (the
+    sapsim of a case running beside it, which asks for any free port) is given it."""
+    held = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    held.bind(("127.0.0.1", 0))
+    return held.getsockname()[1], held
 
 
 class Environment:
@@ -491,7 +494,7 @@ def run_case(env, case):
     os.makedirs(root)
     sapsim = None
     created = []
-    free = free_port()
+    free, held_port = free_port()
     try:
         if "sapsim" in case:
             sapsim = Sapsim(env, case["sapsim"], root)
@@ -555,6 +558,7 @@ def run_case(env, case):
     finally:
         if sapsim is not None:
             sapsim.stop()
+        held_port.close()
         remove_created(created)
 
 

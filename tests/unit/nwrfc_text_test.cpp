@@ -1,0 +1,48 @@
+// The stand-in NW library's texts: the wire's UTF-8 as the caller's UTF-16.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "nwrfc/text.h"
+
+namespace {
+
+TEST(NwrfcTextTest, Utf16ReadsUtf8AndMarksEachByteThatStartsNoCharacter) {
+  struct Case {
+    std::string utf8;
+    std::u16string wide;
+  };
+  const std::vector<Case> cases = {
+      {"", u""},
+      {"PSAPSR3", u"PSAPSR3"},
+      {"Gr\xC3\xBC\xC3\x9F"
+       "e",
+       u"Gr\u00FC\u00DFe"},
+      {"a\xE2\x82\xAC"
+       "b",
+       u"a\u20ACb"},                            // three bytes, one unit
+      {"x\xF0\x9F\x98\x80y", u"x\U0001F600y"},  // four bytes, a surrogate pair
+      {"a\xFF"
+       "b",
+       u"a\uFFFDb"},                                      // a byte no character starts with
+      {"a\xC3", u"a\uFFFD"},                              // cut after its lead byte
+      {"\xE2\x82", u"\uFFFD\uFFFD"},                      // cut: each byte on its own
+      {"\xC0\x80", u"\uFFFD\uFFFD"},                      // an overlong form
+      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},            // a surrogate written as UTF-8
+      {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // past U+10FFFF
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(nwrfc_standin::Utf16(c.utf8), c.wide) << c.utf8;
+  }
+}
+
+TEST(NwrfcTextTest, Utf8AndBackGivesTheSameText) {
+  for (const std::u16string& wide :
+       {std::u16string(u""), std::u16string(u"TABLESPACE_NAME"), std::u16string(u"\u00FC\u20AC"),
+        std::u16string(u"\U0001F600 \u00E9")}) {
+    EXPECT_EQ(nwrfc_standin::Utf16(nwrfc_standin::Utf8(wide)), wide);
+  }
+}
+
+}  // namespace
