@@ -299,28 +299,13 @@ int RunLogonTest(const std::vector<std::string>& args, std::FILE* out, std::FILE
     std::fputs(TestUsage, out);
     return ToolSuccess;
   }
-  std::string name;
-  std::string folder;
-  bool folder_given = false;
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    std::string option;
-    std::string value;
-    const bool has_value = SplitOptionValue(args[i], option, value);
-    if (option == "--working-folder") {
-      if (!has_value) {
-        if (i + 1 >= args.size()) return UsageError(err, option + " needs a value", "test");
-        value = args[++i];
-      }
-      if (folder_given) return UsageError(err, option + " is given twice", "test");
-      folder = value;
-      folder_given = true;
-    } else if (option.rfind("--", 0) == 0 || !name.empty()) {
-      return UsageError(err, "unknown argument " + option, "test");
-    } else {
-      name = option;
-    }
+  ProfileNameArguments read;
+  if (const std::optional<int> refused = ReadProfileNameArguments(args, "test", err, read)) {
+    return *refused;
   }
-  if (name.empty()) return UsageError(err, "test needs the profile name", "test");
+  const std::string& name = read.name;
+  const std::string& folder = read.folder;
+  const bool folder_given = read.folder_given;
   std::string given_folder;
   const std::string searched = SearchedName(name, given_folder);
   if (searched == "SAP Tessarin.Gbl") {

@@ -210,33 +210,45 @@ PathFileCheckReport CheckPathFile(std::FILE* stream, std::string_view name) {
   return result;
 }
 
-int RunWhere(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
-  if (IsHelp(args)) {
-    std::fputs(WhereUsage, out);
-    return ToolSuccess;
-  }
-  std::string name;
-  std::string folder;
-  bool folder_given = false;
+std::optional<int> ReadProfileNameArguments(const std::vector<std::string>& args,
+                                            const char* command, std::FILE* err,
+                                            ProfileNameArguments& read) {
   for (std::size_t i = 1; i < args.size(); ++i) {
     std::string option;
     std::string value;
     const bool has_value = SplitOptionValue(args[i], option, value);
     if (option == "--working-folder") {
       if (!has_value) {
-        if (i + 1 >= args.size()) return UsageError(err, option + " needs a value", "where");
+        if (i + 1 >= args.size()) return UsageError(err, option + " needs a value", command);
         value = args[++i];
       }
-      if (folder_given) return UsageError(err, option + " is given twice", "where");
-      folder = value;
-      folder_given = true;
-    } else if (option.rfind("--", 0) == 0 || !name.empty()) {
-      return UsageError(err, "unknown argument " + option, "where");
+      if (read.folder_given) return UsageError(err, option + " is given twice", command);
+      read.folder = value;
+      read.folder_given = true;
+    } else if (option.rfind("--", 0) == 0 || !read.name.empty()) {
+      return UsageError(err, "unknown argument " + option, command);
     } else {
-      name = option;
+      read.name = option;
     }
   }
-  if (name.empty()) return UsageError(err, "where needs the profile name", "where");
+  if (read.name.empty()) {
+    return UsageError(err, std::string(command) + " needs the profile name", command);
+  }
+  return std::nullopt;
+}
+
+int RunWhere(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+  if (IsHelp(args)) {
+    std::fputs(WhereUsage, out);
+    return ToolSuccess;
+  }
+  ProfileNameArguments read;
+  if (const std::optional<int> refused = ReadProfileNameArguments(args, "where", err, read)) {
+    return *refused;
+  }
+  const std::string& name = read.name;
+  const std::string& folder = read.folder;
+  const bool folder_given = read.folder_given;
   if (folder_given) {
     std::error_code error;
     std::filesystem::current_path(folder, error);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,18 @@ struct PathFileCheckReport {
   std::string text;
 };
 PathFileCheckReport CheckPathFile(std::FILE* stream, std::string_view name);
+
+// The arguments NAME [--working-folder DIR] of `where` and `test` (args[0] is
+// the command): the exit code of a usage error, written to `err`, or nothing
+// when the command can go on with what was read.
+struct ProfileNameArguments {
+  std::string name;
+  std::string folder;
+  bool folder_given = false;
+};
+std::optional<int> ReadProfileNameArguments(const std::vector<std::string>& args,
+                                            const char* command, std::FILE* err,
+                                            ProfileNameArguments& read);
 
 // `where NAME [--working-folder DIR]`; args[0] is "where".
 int RunWhere(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
