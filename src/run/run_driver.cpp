@@ -6,6 +6,7 @@
 #include "config/system_profile.h"
 #include "measure/tablespace_query.h"
 #include "platform/files.h"
+#include "platform/process.h"
 #include "records/messages.h"
 #include "records/output.h"
 #include "records/run_records.h"
@@ -85,7 +86,8 @@ std::string ClosingLine() {
 }
 
 void BuildBannerLine() {
-  Params.Started = std::chrono::steady_clock::now();
+  // Counted from the process's start, as the monitor counts its timeout.
+  Params.Started = std::chrono::steady_clock::now() - ProcessAge();
   Params.BannerLine = "* " + TimeOfDay() + " SAP " + ProgramName + " " + ProgramVersion;
 }
 

@@ -2,15 +2,29 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "config/global_listing.h"
+#include "platform/process.h"
 #include "run/multi_system_run.h"
 
 namespace quillmark {
 namespace {
+
+// The budget counts from the process's start as the system knows it: the
+// age is read (not zero), and grows as the clock does.
+TEST(TimeBudgetTest, ProcessAgeIsTheTimeSinceTheProcessStarted) {
+  const auto first = ProcessAge();
+  EXPECT_GT(first, std::chrono::steady_clock::duration::zero());
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const auto second = ProcessAge();
+  EXPECT_GE(second - first, std::chrono::milliseconds(180));
+  EXPECT_LT(second - first, std::chrono::seconds(5));
+}
 
 TEST(TimeBudgetTest, ValueOfTheKeyword) {
   struct Case {
