@@ -25,7 +25,7 @@ enum Direction : int { kImport = 1, kExport = 2, kTables = 7 };
 
 // A field as the dictionary declares it: characters for kChar, bytes for
 // kPacked; dates, times and integers have their fixed lengths.
-struct FieldSpec {
+struct FieldOutline {
   const char* name;
   TypeCode type;
   unsigned length;
@@ -37,9 +37,9 @@ struct LaidOutField {
   unsigned nuc_length, nuc_offset, uc_length, uc_offset;
 };
 
-struct TypeSpec {
+struct TypeOutline {
   const char* name;
-  std::vector<FieldSpec> fields;
+  std::vector<FieldOutline> fields;
 };
 
 struct LaidOutType {
@@ -48,7 +48,7 @@ struct LaidOutType {
   std::vector<LaidOutField> fields;
 };
 
-unsigned CharacterCount(const FieldSpec& field) {
+unsigned CharacterCount(const FieldOutline& field) {
   if (field.type == kDate) return 8;
   if (field.type == kTime) return 6;
   return field.length;
@@ -62,10 +62,10 @@ unsigned AlignedTo(unsigned offset, unsigned alignment) {
 
 // Lays a type out twice: one byte a character, and two bytes a character
 // aligned to 2; integers are aligned to their size in both.
-LaidOutType LayOut(const TypeSpec& spec) {
-  LaidOutType type{spec.name, 0, 0, {}};
+LaidOutType LayOut(const TypeOutline& outline) {
+  LaidOutType type{outline.name, 0, 0, {}};
   unsigned nuc_end = 0, uc_end = 0, nuc_strictest = 1, uc_strictest = 1;
-  for (const FieldSpec& field : spec.fields) {
+  for (const FieldOutline& field : outline.fields) {
     unsigned nuc_length = field.length, uc_length = field.length, alignment = 1;
     if (IsCharacterLike(field.type)) {
       nuc_length = CharacterCount(field);
@@ -90,8 +90,8 @@ LaidOutType LayOut(const TypeSpec& spec) {
   return type;
 }
 
-const std::vector<TypeSpec>& Types() {
-  static const std::vector<TypeSpec> types = {
+const std::vector<TypeOutline>& Types() {
+  static const std::vector<TypeOutline> types = {
       {"RFCSI",
        {{"RFCPROTO", kChar, 3},
         {"RFCCHARTYP", kChar, 4},
@@ -147,7 +147,7 @@ const std::vector<TypeSpec>& Types() {
 
 // A parameter: its plain type and length (characters for kChar), or the
 // name of its structure or row type.
-struct ParameterSpec {
+struct ParameterOutline {
   const char* name;
   Direction direction;
   TypeCode type;
@@ -155,13 +155,13 @@ struct ParameterSpec {
   const char* type_name;
 };
 
-struct FunctionSpec {
+struct FunctionOutline {
   const char* name;
-  std::vector<ParameterSpec> parameters;
+  std::vector<ParameterOutline> parameters;
 };
 
-const std::vector<FunctionSpec>& Functions() {
-  static const std::vector<FunctionSpec> functions = {
+const std::vector<FunctionOutline>& Functions() {
+  static const std::vector<FunctionOutline> functions = {
       {"GET_CPU_ALL",
        {{"LOCAL_REMOTE", kImport, kChar, 6, ""},
         {"LOGICAL_DESTINATION", kImport, kChar, 32, ""},
@@ -204,9 +204,9 @@ std::vector<std::string> Columns(const char* const* names, std::size_t count) {
   return std::vector<std::string>(names, names + count);
 }
 
-wire::Message Description(const FunctionSpec& function) {
+wire::Message Description(const FunctionOutline& function) {
   std::vector<LaidOutType> types;
-  for (const TypeSpec& spec : Types()) types.push_back(LayOut(spec));
+  for (const TypeOutline& outline : Types()) types.push_back(LayOut(outline));
 
   wire::Table parameters{wire::kParametersTable,
                          Columns(wire::kParameterColumns, std::size(wire::kParameterColumns)),
@@ -215,7 +215,7 @@ wire::Message Description(const FunctionSpec& function) {
       wire::kTypesTable, Columns(wire::kTypeColumns, std::size(wire::kTypeColumns)), {}};
   wire::Table fields{
       wire::kFieldsTable, Columns(wire::kFieldColumns, std::size(wire::kFieldColumns)), {}};
-  for (const ParameterSpec& parameter : function.parameters) {
+  for (const ParameterOutline& parameter : function.parameters) {
     unsigned nuc_length = parameter.length, uc_length = parameter.length;
     if (IsCharacterLike(parameter.type)) uc_length = 2 * nuc_length;
     const LaidOutType* type = FindType(types, parameter.type_name);
@@ -247,7 +247,7 @@ wire::Message Description(const FunctionSpec& function) {
 }  // namespace
 
 wire::Message DescribeFunction(const wire::Message& request) {
-  for (const FunctionSpec& function : Functions()) {
+  for (const FunctionOutline& function : Functions()) {
     if (request.name == function.name) return Description(function);
   }
   // As the dictionary answers for a name it does not hold.

@@ -303,22 +303,12 @@ int RunLogonTest(const std::vector<std::string>& args, std::FILE* out, std::FILE
   if (const std::optional<int> refused = ReadProfileNameArguments(args, "test", err, read)) {
     return *refused;
   }
-  const std::string& name = read.name;
-  const std::string& folder = read.folder;
-  const bool folder_given = read.folder_given;
   std::string given_folder;
-  const std::string searched = SearchedName(name, given_folder);
+  const std::string searched = SearchedName(read.name, given_folder);
   if (searched == "SAP Tessarin.Gbl") {
     return UsageError(err, "test logs on with one system profile, not the global listing", "test");
   }
-  if (folder_given) {
-    std::error_code error;
-    std::filesystem::current_path(folder, error);
-    if (error) {
-      Message(err, "cannot change to the folder " + folder);
-      return ToolFailure;
-    }
-  }
+  if (const std::optional<int> refused = EnterWorkingFolder(read, err)) return *refused;
   Out = out;
   // The run as the monitor starts it: the XML form, and the console report
   // of the error handler, which names the library's reason.

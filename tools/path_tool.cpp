@@ -237,6 +237,15 @@ std::optional<int> ReadProfileNameArguments(const std::vector<std::string>& args
   return std::nullopt;
 }
 
+std::optional<int> EnterWorkingFolder(const ProfileNameArguments& read, std::FILE* err) {
+  if (!read.folder_given) return std::nullopt;
+  std::error_code error;
+  std::filesystem::current_path(read.folder, error);
+  if (!error) return std::nullopt;
+  Message(err, "cannot change to the folder " + read.folder);
+  return ToolFailure;
+}
+
 int RunWhere(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   if (IsHelp(args)) {
     std::fputs(WhereUsage, out);
@@ -246,20 +255,10 @@ int RunWhere(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
   if (const std::optional<int> refused = ReadProfileNameArguments(args, "where", err, read)) {
     return *refused;
   }
-  const std::string& name = read.name;
-  const std::string& folder = read.folder;
-  const bool folder_given = read.folder_given;
-  if (folder_given) {
-    std::error_code error;
-    std::filesystem::current_path(folder, error);
-    if (error) {
-      Message(err, "cannot change to the folder " + folder);
-      return ToolFailure;
-    }
-  }
+  if (const std::optional<int> refused = EnterWorkingFolder(read, err)) return *refused;
   bool found = false;
   std::string given_folder;
-  const std::string searched = SearchedName(name, given_folder);
+  const std::string searched = SearchedName(read.name, given_folder);
   if (!given_folder.empty()) {
     std::fprintf(out, "the folder %s given with the name is not used: the search starts afresh\n",
                  Shown(given_folder).c_str());

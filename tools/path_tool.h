@@ -49,6 +49,11 @@ std::optional<int> ReadProfileNameArguments(const std::vector<std::string>& args
                                             const char* command, std::FILE* err,
                                             ProfileNameArguments& read);
 
+// Changes to the folder given with --working-folder, if one was: the exit
+// code of a folder that cannot be taken, with its message on `err`, or
+// nothing.
+std::optional<int> EnterWorkingFolder(const ProfileNameArguments& read, std::FILE* err);
+
 // `where NAME [--working-folder DIR]`; args[0] is "where".
 int RunWhere(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
 

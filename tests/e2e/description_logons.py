@@ -106,20 +106,8 @@ def run_round(env, folder, sensors, hold):
     run_env = env.wine_env() if env.target == "wine" else dict(os.environ)
     holder = start_holder(env, folder, run_env) if hold else None
     try:
-        processes = [subprocess.Popen(env.command("quillmark") + ["fe\\GLOBAL", "erpprod"],
-                                      cwd=folder, env=run_env, stdin=subprocess.DEVNULL,
-                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-                     for _ in range(sensors)]
-        results = []
-        for process in processes:
-            try:
-                output, errors = process.communicate(timeout=120)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                output, errors = process.communicate()
-            results.append((output.decode("latin-1").replace("\r\n", "\n"), process.returncode,
-                            errors.decode("latin-1")))
-        return results
+        return run_cases.run_together(env, folder, run_env,
+                                      [["fe\\GLOBAL", "erpprod"]] * sensors, timeout=120)
     finally:
         if holder is not None:
             holder.stdin.close()

@@ -20,7 +20,6 @@ import argparse
 import os
 import re
 import shutil
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -82,20 +81,9 @@ def write_folder(env, folder, sapsim):
 def run_round(env, folder):
     """Starts every sensor, then waits for each; returns their outputs and exit codes."""
     run_env = env.wine_env() if env.target == "wine" else dict(os.environ)
-    processes = [subprocess.Popen(env.command("quillmark") + ["fe\\" + system_name(number)],
-                                  cwd=folder, env=run_env, stdin=subprocess.DEVNULL,
-                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-                 for number in range(SENSORS)]
-    results = []
-    for process in processes:
-        try:
-            output, errors = process.communicate(timeout=60)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            output, errors = process.communicate()
-        results.append((output.decode("latin-1").replace("\r\n", "\n"), process.returncode,
-                        errors.decode("latin-1")))
-    return results
+    return run_cases.run_together(env, folder, run_env,
+                                  [["fe\\" + system_name(number)] for number in range(SENSORS)],
+                                  timeout=60)
 
 
 def trace_file(folder):

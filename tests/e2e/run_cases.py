@@ -96,6 +96,25 @@ class CaseFailure(Exception):
     pass
 
 
+def run_together(env, folder, run_env, argument_lists, timeout):
+    """Starts the sensor once per argument list, all at once in `folder`, then waits for each:
+    their outputs (line ends as "\\n"), exit codes and standard errors, in the lists' order."""
+    processes = [subprocess.Popen(env.command("quillmark") + arguments, cwd=folder, env=run_env,
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE)
+                 for arguments in argument_lists]
+    results = []
+    for process in processes:
+        try:
+            output, errors = process.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            output, errors = process.communicate()
+        results.append((output.decode("latin-1").replace("\r\n", "\n"), process.returncode,
+                        errors.decode("latin-1")))
+    return results
+
+
 def profile_text(fields):
     return "".join(f"{name.ljust(11, '.')}: {value}\n" for name, value in fields)
 
