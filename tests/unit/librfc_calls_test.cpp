@@ -72,12 +72,12 @@ TEST_F(LibrfcSapsimTest, CpuCollectorAndSystemInfoAnswerIntoTheSensorsLayout) {
 
   // What reached the system, as the end-to-end cases look for it.
   const std::string port = std::to_string(Port("P01"));
-  EXPECT_EQ(LogLines("P01 logon"),
+  EXPECT_EQ(SystemLogLines("P01 logon"),
             std::vector<std::string>{"P01 logon client='001' user='MONITOR     ' "
                                      "password_length=10 language='E' mode=0 sysnr=0 "
                                      "ashost='127.0.0.1' gwhost=- gwserv='" +
                                      port + "' destination='P01'"});
-  EXPECT_EQ(LogLines("P01 call GET_CPU_ALL"),
+  EXPECT_EQ(SystemLogLines("P01 call GET_CPU_ALL"),
             std::vector<std::string>{"P01 call GET_CPU_ALL LOCAL_REMOTE='LOCAL ' "
                                      "LOGICAL_DESTINATION='" +
                                      std::string(32, ' ') + "' TF_CPU_ALL=<0 rows>"});
@@ -317,7 +317,7 @@ TEST_F(LibrfcSapsimTest, UnknownFunctionModuleIsASystemFailureAndSentValuesAreLo
   EXPECT_EQ(Trace(),
             "**** ERROR RfcReceive P01 Z_ECHO\nERROR       system failure FUNCTION_NOT_FOUND: "
             "function module Z_ECHO not found\n");
-  EXPECT_EQ(LogLines("P01 call Z_ECHO"),
+  EXPECT_EQ(SystemLogLines("P01 call Z_ECHO"),
             std::vector<std::string>{"P01 call Z_ECHO TEXT='ab  ' NUMBER=42 SMALL=-7 "
                                      "AMOUNT=-12345 DAY='20240131' "
                                      "DATETIME={MONI_DATE='20240131' MONI_TIME='120000'}"});

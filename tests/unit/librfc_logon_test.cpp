@@ -102,7 +102,7 @@ TEST_F(LibrfcSapsimTest, LogonNeverAnsweredEndsAtTheAnswerTimeout) {
   EXPECT_LT(waited, std::chrono::milliseconds(kAnswerTimeoutMs + 1500));
   EXPECT_EQ(Trace(),
             "**** ERROR RfcOpen HANG\nERROR       timeout after 300 ms waiting for partner\n");
-  EXPECT_EQ(LogLines("HANG logon").size(), 1u);
+  EXPECT_EQ(SystemLogLines("HANG logon").size(), 1u);
 }
 
 // A listener on 127.0.0.1 with that backlog; address tells its port.
@@ -224,7 +224,7 @@ TEST_F(LibrfcSapsimTest, OpenExFindsTheDestinationInSapRfcIni) {
   const RFC_HANDLE handle =
       RfcOpenEx("CLIENT=001 USER=MONITOR PASSWD=pass word LANG=D DEST=BLANK", &error_info);
   ASSERT_NE(handle, RFC_HANDLE_NULL) << Trace();
-  EXPECT_EQ(LogLines("BLANK logon"),
+  EXPECT_EQ(SystemLogLines("BLANK logon"),
             std::vector<std::string>{"BLANK logon client='001' user='MONITOR' password_length=9 "
                                      "language='D' mode=0 sysnr=0 ashost='127.0.0.1' gwhost=- "
                                      "gwserv='" +

@@ -267,13 +267,22 @@ class LibrfcSapsimTest : public ::testing::Test {
 
   static std::string Trace() { return ReadFile("Dev_Rfc.Trc"); }
 
-  // The log lines of a system that hold a text.
+  // The log lines that hold a text.
   static std::vector<std::string> LogLines(const std::string& text) {
     std::istringstream lines(ReadFile(suite_directory_ / "requests.log"));
     std::vector<std::string> found;
     for (std::string line; std::getline(lines, line);) {
       if (line.find(text) != std::string::npos) found.push_back(line);
     }
+    return found;
+  }
+  // The log lines that begin with a system's name and a text. The log is the
+  // whole suite's and one name can end another (F_HANG and HANG): a system's
+  // lines are found at the line's start.
+  static std::vector<std::string> SystemLogLines(const std::string& system_and_text) {
+    std::vector<std::string> found = LogLines(system_and_text);
+    std::erase_if(found,
+                  [&](const std::string& line) { return line.rfind(system_and_text, 0) != 0; });
     return found;
   }
 
