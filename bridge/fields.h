@@ -1,0 +1,40 @@
+// Fields by name as the bridge sets and reads them through the NW library:
+// a parameter, a structure's member or a table's column, by its classic
+// type code. This header is free of both libraries' headers, which cannot
+// be included together.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace bridge {
+
+// The classic type codes of the fields the bridge converts; the NW library
+// uses the same numbers for the same types.
+enum FieldType : unsigned {
+  kCharacters = 0,
+  kDate = 1,
+  kPacked = 2,
+  kTime = 3,
+  kInteger4 = 8,
+  kInteger2 = 9,
+};
+
+// A field by name: a parameter, a structure's member or a table's column. A
+// field with members is a structure, filled member by member.
+struct NamedField {
+  std::string name;
+  unsigned type = kCharacters;
+  unsigned length = 0;  // characters (bytes of the classic layout)
+  std::vector<NamedField> members;
+  // The name as the NW library takes it, made once for all rows of a call.
+  std::u16string wide_name;
+};
+
+struct NamedTable {
+  std::string name;
+  std::vector<NamedField> columns;
+  std::u16string wide_name;
+};
+
+}  // namespace bridge
