@@ -4,6 +4,7 @@
 // be included together.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -29,12 +30,35 @@ struct NamedField {
   std::vector<NamedField> members;
   // The name as the NW library takes it, made once for all rows of a call.
   std::u16string wide_name;
+  // Where a table's column lies in the caller's row, and a packed number's
+  // decimals there.
+  unsigned offset = 0;
+  unsigned decimals = 0;
+};
+
+// Where a table's received rows go: the caller's rows in the classic
+// layout, written in place rather than built as values first.
+class RowSink {
+ public:
+  // The bytes of one row.
+  virtual std::size_t RowLength() const = 0;
+  // Room for count rows, zeroed; null when the caller takes none (too many
+  // for it): the rows are then not read.
+  virtual unsigned char* Rows(std::size_t count) = 0;
+  // Fewer rows than Rows was asked for were read: the rest are dropped.
+  virtual void Keep(std::size_t count) = 0;
+
+ protected:
+  ~RowSink() = default;
 };
 
 struct NamedTable {
   std::string name;
   std::vector<NamedField> columns;
   std::u16string wide_name;
+  // When set, the received rows go there; every column is then a plain
+  // field (no members).
+  RowSink* sink = nullptr;
 };
 
 }  // namespace bridge

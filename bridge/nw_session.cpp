@@ -253,7 +253,11 @@ Outcome NwCall(NwConnection& connection, const CallRequest& request, int timeout
         answer.fields.push_back({field.name, ReadValue(nw, function, field)});
       }
       for (const NamedTable& named : request.received_tables) {
-        answer.tables.push_back(ReceiveTable(nw, function, named));
+        if (named.sink != nullptr) {
+          ReceiveRows(nw, function, named);
+        } else {
+          answer.tables.push_back(ReceiveTable(nw, function, named));
+        }
       }
       break;
     case RFC_ABAP_EXCEPTION:

@@ -18,20 +18,33 @@ std::u16string Utf16FromLatin1(std::string_view text) {
   return wide;
 }
 
+std::size_t Latin1IntoBytes(const char16_t* text, std::size_t length, unsigned char* out,
+                            std::size_t room) {
+  // Most texts are Latin-1 throughout: copied unit by unit until the first
+  // that is not.
+  const std::size_t plain = length < room ? length : room;
+  std::size_t written = 0;
+  while (written < plain && text[written] <= 0xFF) {
+    out[written] = static_cast<unsigned char>(text[written]);
+    ++written;
+  }
+  for (std::size_t i = written; i < length && written < room; ++i) {
+    const char16_t unit = text[i];
+    if (unit <= 0xFF) {
+      out[written++] = static_cast<unsigned char>(unit);
+      continue;
+    }
+    out[written++] = kUnmapped;
+    if (IsHighSurrogate(unit) && i + 1 < length && IsLowSurrogate(text[i + 1])) ++i;
+  }
+  return written;
+}
+
 std::string Latin1FromUtf16(const char16_t* text, std::size_t length) {
   // One byte per unit at most: written in place, cut to what was written.
   std::string narrow(length, '\0');
-  std::size_t written = 0;
-  for (std::size_t i = 0; i < length; ++i) {
-    const char16_t unit = text[i];
-    if (unit <= 0xFF) {
-      narrow[written++] = static_cast<char>(unit);
-      continue;
-    }
-    narrow[written++] = kUnmapped;
-    if (IsHighSurrogate(unit) && i + 1 < length && IsLowSurrogate(text[i + 1])) ++i;
-  }
-  narrow.resize(written);
+  narrow.resize(
+      Latin1IntoBytes(text, length, reinterpret_cast<unsigned char*>(narrow.data()), length));
   return narrow;
 }
 

@@ -1,6 +1,11 @@
 #include "bridge/values.h"
 
+#include <cstdint>
+#include <cstring>
+#include <optional>
+
 #include "bridge/text.h"
+#include "wire/packed.h"
 
 namespace bridge {
 
@@ -15,14 +20,13 @@ constexpr unsigned kShortTextUnits = 256;
 // Room for a text field whose value is longer than the caller's field.
 constexpr unsigned kLongTextUnits = 4096;
 
-// Characters of a field, as many as the caller's field holds; a value longer
-// than that is read whole and cut, as the classic side cuts it.
-wire::Value ReadCharacters(const NwFunctions& nw, DATA_CONTAINER_HANDLE container,
-                           const SAP_UC* name, unsigned length) {
+// The characters of a field, as many as the caller's field holds, in small
+// when they fit, else in large; a value longer than that is read whole and
+// cut, as the classic side cuts it. Null when the library cannot give them.
+const SAP_UC* Characters(const NwFunctions& nw, DATA_CONTAINER_HANDLE container, const SAP_UC* name,
+                         unsigned length, SAP_UC (&small)[kShortTextUnits], std::u16string& large) {
   RFC_ERROR_INFO info;
   // Most fields are short: their characters need no buffer of their own.
-  SAP_UC small[kShortTextUnits];
-  std::u16string large;
   SAP_UC* buffer = small;
   if (length > kShortTextUnits) {
     large.assign(length, u' ');
@@ -34,8 +38,87 @@ wire::Value ReadCharacters(const NwFunctions& nw, DATA_CONTAINER_HANDLE containe
     buffer = large.data();
     rc = nw.GetChars(container, name, buffer, kLongTextUnits, &info);
   }
-  if (rc != RFC_OK) return wire::Value();
-  return wire::Value::Text(Latin1FromUtf16(buffer, length));
+  return rc == RFC_OK ? buffer : nullptr;
+}
+
+wire::Value ReadCharacters(const NwFunctions& nw, DATA_CONTAINER_HANDLE container,
+                           const SAP_UC* name, unsigned length) {
+  SAP_UC small[kShortTextUnits];
+  std::u16string large;
+  const SAP_UC* text = Characters(nw, container, name, length, small, large);
+  return text != nullptr ? wire::Value::Text(Latin1FromUtf16(text, length)) : wire::Value();
+}
+
+// A packed number's decimal text in the classic side's form; none when the
+// library cannot give it or it is no number.
+std::optional<std::string> DecimalText(const NwFunctions& nw, DATA_CONTAINER_HANDLE container,
+                                       const SAP_UC* name) {
+  RFC_ERROR_INFO info;
+  SAP_UC text[kDecimalTextUnits];
+  if (nw.GetChars(container, name, text, kDecimalTextUnits, &info) != RFC_OK) return std::nullopt;
+  unsigned char narrow[kDecimalTextUnits];
+  const std::size_t length = Latin1IntoBytes(text, kDecimalTextUnits, narrow, sizeof(narrow));
+  return CanonicalDecimal(std::string_view(reinterpret_cast<const char*>(narrow), length));
+}
+
+// Characters into a classic field of length bytes: as many as fit, the rest
+// blanks (what the classic side writes for a text value, and for none).
+void WriteLatin1(const SAP_UC* text, std::size_t units, unsigned char* at, unsigned length) {
+  const std::size_t written = text != nullptr ? Latin1IntoBytes(text, units, at, length) : 0;
+  std::memset(at + written, ' ', length - written);
+}
+
+template <typename Integer>
+void WriteInteger(unsigned char* at, Integer number) {
+  std::memcpy(at, &number, sizeof(number));
+}
+
+// One column of the current row into the classic row, as the classic side
+// writes the value ReadValue gives for it.
+void ReadColumn(const NwFunctions& nw, DATA_CONTAINER_HANDLE table, const NamedField& column,
+                unsigned char* at) {
+  const SAP_UC* name = column.wide_name.c_str();
+  RFC_ERROR_INFO info;
+  switch (column.type) {
+    case kInteger4: {
+      RFC_INT number = 0;
+      if (nw.GetInt(table, name, &number, &info) != RFC_OK) number = 0;
+      WriteInteger<std::int32_t>(at, number);
+      return;
+    }
+    case kInteger2: {
+      RFC_INT2 number = 0;
+      if (nw.GetInt2(table, name, &number, &info) != RFC_OK) number = 0;
+      WriteInteger<std::int16_t>(at, number);
+      return;
+    }
+    case kDate: {
+      RFC_DATE date;
+      const bool read = nw.GetDate(table, name, date, &info) == RFC_OK;
+      WriteLatin1(read ? date : nullptr, 8, at, column.length);
+      return;
+    }
+    case kTime: {
+      RFC_TIME time;
+      const bool read = nw.GetTime(table, name, time, &info) == RFC_OK;
+      WriteLatin1(read ? time : nullptr, 6, at, column.length);
+      return;
+    }
+    case kPacked: {
+      const std::optional<std::string> decimal = DecimalText(nw, table, name);
+      if (!decimal || !wire::DecimalToPacked(*decimal, column.decimals, at, column.length)) {
+        wire::WritePackedZero(at, column.length);
+      }
+      return;
+    }
+    default: {
+      SAP_UC small[kShortTextUnits];
+      std::u16string large;
+      WriteLatin1(Characters(nw, table, name, column.length, small, large), column.length, at,
+                  column.length);
+      return;
+    }
+  }
 }
 
 }  // namespace
@@ -122,11 +205,7 @@ wire::Value ReadValue(const NwFunctions& nw, DATA_CONTAINER_HANDLE container,
       return wire::Value::Text(Latin1FromUtf16(time, 6));
     }
     case kPacked: {
-      SAP_UC text[kDecimalTextUnits];
-      if (nw.GetChars(container, name.c_str(), text, kDecimalTextUnits, &info) != RFC_OK) {
-        return wire::Value();
-      }
-      const auto decimal = CanonicalDecimal(Latin1FromUtf16(text, kDecimalTextUnits));
+      const std::optional<std::string> decimal = DecimalText(nw, container, name.c_str());
       return decimal ? wire::Value::Decimal(*decimal) : wire::Value();
     }
     default:
@@ -170,6 +249,35 @@ wire::Table ReceiveTable(const NwFunctions& nw, RFC_FUNCTION_HANDLE function,
     received.rows.push_back(std::move(values));
   }
   return received;
+}
+
+void ReceiveRows(const NwFunctions& nw, RFC_FUNCTION_HANDLE function, const NamedTable& named) {
+  RowSink& sink = *named.sink;
+  RFC_ERROR_INFO info;
+  RFC_TABLE_HANDLE table = nullptr;
+  unsigned count = 0;
+  if (nw.GetTable(function, named.wide_name.c_str(), &table, &info) != RFC_OK ||
+      nw.GetRowCount(table, &count, &info) != RFC_OK) {
+    count = 0;
+  }
+  unsigned char* rows = sink.Rows(count);
+  if (rows == nullptr || count == 0) return;
+  const std::size_t row_length = sink.RowLength();
+  // A column that does not lie wholly within the row is not written.
+  std::vector<const NamedField*> written;
+  for (const NamedField& column : named.columns) {
+    if (column.offset <= row_length && column.length <= row_length - column.offset) {
+      written.push_back(&column);
+    }
+  }
+  for (unsigned row = 0; row < count; ++row) {
+    if (nw.MoveTo(table, row, &info) != RFC_OK) {
+      sink.Keep(row);
+      return;
+    }
+    unsigned char* start = rows + static_cast<std::size_t>(row) * row_length;
+    for (const NamedField* column : written) ReadColumn(nw, table, *column, start + column->offset);
+  }
 }
 
 }  // namespace bridge

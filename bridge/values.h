@@ -36,4 +36,12 @@ bool SendTable(const NwFunctions& nw, nwrfc::RFC_FUNCTION_HANDLE function, const
 wire::Table ReceiveTable(const NwFunctions& nw, nwrfc::RFC_FUNCTION_HANDLE function,
                          const NamedTable& named);
 
+// The function's table, row by row in its order, written into the rows the
+// table's sink gives in the classic layout: each column at its offset as the
+// classic side writes it from the value ReadValue gives (characters blank
+// padded, a missing value as blanks or zero, a column beyond the row not
+// written). No rows when the library has no such table.
+void ReceiveRows(const NwFunctions& nw, nwrfc::RFC_FUNCTION_HANDLE function,
+                 const NamedTable& named);
+
 }  // namespace bridge

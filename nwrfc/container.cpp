@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "nwrfc/errors.h"
 #include "nwrfc/text.h"
@@ -325,7 +326,6 @@ void AppendFilledRow(Container& table, std::vector<Cell> cells) {
   row->type = table.type;
   row->slots = SlotList(table.row_slots);
   row->cells = std::move(cells);
-  row->number = Containers().Add(row);
   table.rows.push_back(row);
   table.cursor = table.rows.size() - 1;
 }
@@ -441,7 +441,7 @@ std::shared_ptr<Container> NewFunction(const std::shared_ptr<FunctionDesc>& desc
 }
 
 void UnregisterTree(const Container& container) {
-  Containers().Remove(container.number);
+  if (container.number != 0) Containers().Remove(container.number);
   for (const Cell& cell : container.cells) {
     if (cell.child) UnregisterTree(*cell.child);
   }
@@ -512,26 +512,37 @@ RFC_RC FindTarget(DATA_CONTAINER_HANDLE handle, const SAP_UC* name, Target& targ
     }
     target.container = table.rows[table.cursor].get();
   }
-  // The name as the caller gave it, read in place: most calls find it.
-  std::size_t length = 0;
-  while (name != nullptr && length < kLongestCallerText && name[length] != 0) ++length;
-  const std::u16string_view text(name, length);
+  // The name as the caller gave it, compared in place: most calls find it.
+  // A slot's name holds no terminator, so the comparison ends at the
+  // caller's terminator at the latest.
+  static const SAP_UC kNoName[] = {0};
+  const SAP_UC* caller = name != nullptr ? name : kNoName;
+  const auto same = [caller](const Slot& slot) {
+    const std::size_t size = slot.name.size();
+    for (std::size_t i = 0; i < size; ++i) {
+      if (caller[i] != slot.name[i]) return false;
+    }
+    return caller[size] == 0;
+  };
   const auto& slots = target.container->slots;
   // Callers mostly ask for the fields in their order: the one after the
   // field found last is tried first. Names are unique in a container, so
   // the search finds the same field either way.
-  thread_local std::size_t next_field = 0;
-  if (next_field < slots.size() && slots[next_field].name == text) {
+  std::size_t& next_field = target.held->next_field;
+  if (next_field < slots.size() && same(slots[next_field])) {
     target.index = next_field++;
     return RFC_OK;
   }
   for (target.index = 0; target.index < slots.size(); ++target.index) {
-    if (slots[target.index].name == text) {
+    if (same(slots[target.index])) {
       next_field = target.index + 1;
       return RFC_OK;
     }
   }
-  return CallerFault(info, RFC_INVALID_PARAMETER, "field '" + Utf8(text) + "' not found");
+  std::size_t length = 0;
+  while (length < kLongestCallerText && caller[length] != 0) ++length;
+  return CallerFault(info, RFC_INVALID_PARAMETER,
+                     "field '" + Utf8(std::u16string_view(caller, length)) + "' not found");
 }
 
 RFC_RC WrongType(RFC_ERROR_INFO* info, const Slot& slot, const char* function) {
@@ -547,18 +558,22 @@ RFC_RC NotConvertible(RFC_ERROR_INFO* info, const Slot& slot, std::u16string_vie
 
 // The value's text form, as RfcGetChars and RfcGetString give it; false
 // for a structure or table.
-bool TextForm(const Slot& slot, const Cell& cell, std::u16string& text) {
+// A text kept as text is given in place; the others are made in `made`.
+bool TextForm(const Slot& slot, const Cell& cell, std::u16string& made, std::u16string_view& text) {
   if (HasFixedText(slot.type) || slot.type == RFCTYPE_STRING || slot.type == RFCTYPE_BCD) {
     text = cell.text;
-  } else if (IsInteger(slot.type)) {
-    text = Ascii(std::to_string(cell.integer));
+    return true;
+  }
+  if (IsInteger(slot.type)) {
+    made = Ascii(std::to_string(cell.integer));
   } else if (slot.type == RFCTYPE_FLOAT) {
-    text = FloatText(cell.number);
+    made = FloatText(cell.number);
   } else if (slot.type == RFCTYPE_BYTE || slot.type == RFCTYPE_XSTRING) {
-    text = Ascii(Hex(cell.bytes));
+    made = Ascii(Hex(cell.bytes));
   } else {
     return false;
   }
+  text = made;
   return true;
 }
 
@@ -691,8 +706,9 @@ NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcGetChars(DATA_CONTAINER_HANDLE dataHandle,
                                                RFC_ERROR_INFO* errorInfo) {
   Target target;
   if (const RFC_RC rc = FindTarget(dataHandle, name, target, errorInfo); rc != RFC_OK) return rc;
-  std::u16string text;
-  if (!TextForm(target.slot(), target.cell(), text)) {
+  std::u16string made;
+  std::u16string_view text;
+  if (!TextForm(target.slot(), target.cell(), made, text)) {
     return WrongType(errorInfo, target.slot(), "RfcGetChars");
   }
   if (charBuffer == nullptr) return InvalidParameter(errorInfo, "charBuffer");
@@ -743,8 +759,9 @@ NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcGetString(DATA_CONTAINER_HANDLE dataHandle
                                                 RFC_ERROR_INFO* errorInfo) {
   Target target;
   if (const RFC_RC rc = FindTarget(dataHandle, name, target, errorInfo); rc != RFC_OK) return rc;
-  std::u16string text;
-  if (!TextForm(target.slot(), target.cell(), text)) {
+  std::u16string made;
+  std::u16string_view text;
+  if (!TextForm(target.slot(), target.cell(), made, text)) {
     return WrongType(errorInfo, target.slot(), "RfcGetString");
   }
   if (stringLength != nullptr) *stringLength = static_cast<unsigned>(text.size());
@@ -956,8 +973,10 @@ NWRFC_API RFC_STRUCTURE_HANDLE NWRFC_CALL nwrfc::RfcGetCurrentRow(RFC_TABLE_HAND
     CallerFault(errorInfo, RFC_TABLE_MOVE_EOF, "The table has no current row");
     return nullptr;
   }
+  const std::shared_ptr<Container>& row = table->rows[table->cursor];
+  if (row->number == 0) row->number = Containers().Add(row);
   Succeed(errorInfo);
-  return HandleOf<RFC_STRUCTURE_HANDLE>(table->rows[table->cursor]->number);
+  return HandleOf<RFC_STRUCTURE_HANDLE>(row->number);
 }
 
 NWRFC_API RFC_STRUCTURE_HANDLE NWRFC_CALL nwrfc::RfcAppendNewRow(RFC_TABLE_HANDLE tableHandle,

@@ -59,6 +59,8 @@ inline constexpr std::size_t kNoRow = std::numeric_limits<std::size_t>::max();
 struct Container {
   enum class Kind { kFunction, kStructure, kTable };
   Kind kind = Kind::kStructure;
+  // Its handle; 0 for a row of a received table until a caller asks for the
+  // row's handle (most callers read the rows through the table's handle).
   std::uintptr_t number = 0;
   std::shared_ptr<FunctionDesc> function;  // kFunction
   std::shared_ptr<TypeDesc> type;          // kStructure, kTable (its row type)
@@ -68,6 +70,9 @@ struct Container {
   std::vector<bool> active;                      // kFunction: parameters sent and received
   std::vector<std::shared_ptr<Container>> rows;  // kTable
   std::size_t cursor = kNoRow;
+  // The field after the one a Set or Get found last in this container (in a
+  // table: in its rows), tried first by the next.
+  std::size_t next_field = 0;
 };
 
 Registry<Container>& Containers();

@@ -384,6 +384,67 @@ TEST_F(BridgeValuesTest, TableRowsComeBackInTheirOrder) {
                              }));
 }
 
+// The caller's rows in the classic layout, as the sink of a received table.
+class RowBytes final : public bridge::RowSink {
+ public:
+  explicit RowBytes(std::size_t row_length) : row_length_(row_length) {}
+  std::size_t RowLength() const override { return row_length_; }
+  unsigned char* Rows(std::size_t count) override {
+    bytes.assign(count * row_length_, 0);
+    return bytes.data();
+  }
+  void Keep(std::size_t count) override { bytes.resize(count * row_length_); }
+  std::vector<unsigned char> bytes;
+
+ private:
+  std::size_t row_length_;
+};
+
+NamedField Column(const std::string& name, unsigned type, unsigned length, unsigned offset,
+                  unsigned decimals = 0) {
+  NamedField column = Field(name, type, length);
+  column.offset = offset;
+  column.decimals = decimals;
+  return column;
+}
+
+TEST_F(BridgeValuesTest, TableRowsGoStraightIntoTheClassicLayout) {
+  using wire::Value;
+  wire::Table sent{"ROWS", {"NAME", "SIZE", "USED"}, {}};
+  sent.rows.push_back({Value::Text("SYS"), Value::Integer(1), Value::Decimal("12.5")});
+  sent.rows.push_back({Value::Text("US\xC4RS"), Value::Integer(-2), Value::Decimal("-0.1")});
+  sent.rows.push_back({Value::Text(""), Value::Integer(258), Value()});
+  RFC_ERROR_INFO info{};
+  ASSERT_TRUE(bridge::SendTable(nw_, function_, Rows(), sent, info)) << info.code;
+
+  // The classic row: NAME at 0, SIZE at 4, USED at 8 (3 bytes, 1 decimal),
+  // a gap of one zero byte, a 2-byte number the NW row does not have, and a
+  // column that does not fit the row's 16 bytes.
+  NamedTable received{
+      "ROWS",
+      {Column("USED", bridge::kPacked, 3, 8, 1), Column("NAME", bridge::kCharacters, 4, 0),
+       Column("SIZE", bridge::kInteger4, 4, 4), Column("COUNT", bridge::kInteger2, 2, 12),
+       Column("TAIL", bridge::kCharacters, 4, 14)},
+      u"ROWS"};
+  RowBytes rows(16);
+  received.sink = &rows;
+  bridge::ReceiveRows(nw_, function_, received);
+  const std::vector<unsigned char> expected = {
+      'S', 'Y', 'S',  ' ', 1,    0,    0,    0,    0x00, 0x12, 0x5C, 0, 0, 0, 0, 0,
+      'U', 'S', 0xC4, 'R', 0xFE, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x1D, 0, 0, 0, 0, 0,
+      ' ', ' ', ' ',  ' ', 2,    1,    0,    0,    0x00, 0x00, 0x0C, 0, 0, 0, 0, 0,
+  };
+  EXPECT_EQ(rows.bytes, expected);
+
+  NamedTable unknown = received;
+  unknown.wide_name = u"NOPE";
+  RowBytes none(16);
+  none.bytes.assign(16, 0xAA);
+  unknown.sink = &none;
+  bridge::ReceiveRows(nw_, function_, unknown);
+  EXPECT_TRUE(none.bytes.empty());
+}
+
 TEST_F(BridgeValuesTest, TableRowsRefusedOrMissing) {
   using wire::Value;
   wire::Table refused{"ROWS", {"NAME", "SIZE", "USED"}, {}};
