@@ -32,4 +32,9 @@ std::string FieldText(const char16_t* text, std::size_t capacity, std::size_t wi
 // number.
 std::optional<std::string> CanonicalDecimal(std::string_view text);
 
+// The same of a UTF-16 text, written to out (room for text.size() + 1
+// characters); its length, or kNoDecimal when it is no number.
+inline constexpr std::size_t kNoDecimal = static_cast<std::size_t>(-1);
+std::size_t CanonicalDecimalInto(std::u16string_view text, char* out);
+
 }  // namespace bridge

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <optional>
 
 #include "bridge/text.h"
 #include "wire/packed.h"
@@ -49,16 +48,15 @@ wire::Value ReadCharacters(const NwFunctions& nw, DATA_CONTAINER_HANDLE containe
   return text != nullptr ? wire::Value::Text(Latin1FromUtf16(text, length)) : wire::Value();
 }
 
-// A packed number's decimal text in the classic side's form; none when the
-// library cannot give it or it is no number.
-std::optional<std::string> DecimalText(const NwFunctions& nw, DATA_CONTAINER_HANDLE container,
-                                       const SAP_UC* name) {
+// A packed number's decimal text in the classic side's form, written to
+// out; its length, or kNoDecimal when the library cannot give it or it is
+// no number.
+std::size_t DecimalText(const NwFunctions& nw, DATA_CONTAINER_HANDLE container, const SAP_UC* name,
+                        char (&out)[kDecimalTextUnits + 1]) {
   RFC_ERROR_INFO info;
   SAP_UC text[kDecimalTextUnits];
-  if (nw.GetChars(container, name, text, kDecimalTextUnits, &info) != RFC_OK) return std::nullopt;
-  unsigned char narrow[kDecimalTextUnits];
-  const std::size_t length = Latin1IntoBytes(text, kDecimalTextUnits, narrow, sizeof(narrow));
-  return CanonicalDecimal(std::string_view(reinterpret_cast<const char*>(narrow), length));
+  if (nw.GetChars(container, name, text, kDecimalTextUnits, &info) != RFC_OK) return kNoDecimal;
+  return CanonicalDecimalInto(std::u16string_view(text, kDecimalTextUnits), out);
 }
 
 // Characters into a classic field of length bytes: as many as fit, the rest
@@ -105,8 +103,10 @@ void ReadColumn(const NwFunctions& nw, DATA_CONTAINER_HANDLE table, const NamedF
       return;
     }
     case kPacked: {
-      const std::optional<std::string> decimal = DecimalText(nw, table, name);
-      if (!decimal || !wire::DecimalToPacked(*decimal, column.decimals, at, column.length)) {
+      char decimal[kDecimalTextUnits + 1];
+      const std::size_t length = DecimalText(nw, table, name, decimal);
+      if (length == kNoDecimal || !wire::DecimalToPacked(std::string_view(decimal, length),
+                                                         column.decimals, at, column.length)) {
         wire::WritePackedZero(at, column.length);
       }
       return;
@@ -205,8 +205,10 @@ wire::Value ReadValue(const NwFunctions& nw, DATA_CONTAINER_HANDLE container,
       return wire::Value::Text(Latin1FromUtf16(time, 6));
     }
     case kPacked: {
-      const std::optional<std::string> decimal = DecimalText(nw, container, name.c_str());
-      return decimal ? wire::Value::Decimal(*decimal) : wire::Value();
+      char decimal[kDecimalTextUnits + 1];
+      const std::size_t length = DecimalText(nw, container, name.c_str(), decimal);
+      return length != kNoDecimal ? wire::Value::Decimal(std::string_view(decimal, length))
+                                  : wire::Value();
     }
     default:
       return ReadCharacters(nw, container, name.c_str(), field.length);

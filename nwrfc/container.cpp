@@ -78,31 +78,47 @@ bool ParseInteger(std::u16string_view text, std::int64_t& value) {
 
 // A decimal text for a packed field of length bytes with decimals digits
 // after the point, in its canonical form ("-12.50"); further fraction
-// digits are cut.
-bool ParseDecimal(std::u16string_view text, unsigned length, unsigned decimals,
+// digits are cut. The text is the caller's UTF-16 or the wire's ASCII.
+template <typename Char>
+bool ParseDecimal(std::basic_string_view<Char> value, unsigned length, unsigned decimals,
                   std::u16string& canonical) {
-  const std::u16string value = Trimmed(text);
+  const auto blank = [](Char c) { return c == Char(' ') || c == Char('\t'); };
+  const auto digit = [](Char c) { return c >= Char('0') && c <= Char('9'); };
+  while (!value.empty() && blank(value.front())) value.remove_prefix(1);
+  while (!value.empty() && blank(value.back())) value.remove_suffix(1);
   std::size_t at = 0;
   bool negative = false;
-  if (at < value.size() && (value[at] == u'-' || value[at] == u'+')) {
-    negative = value[at] == u'-';
+  if (at < value.size() && (value[at] == Char('-') || value[at] == Char('+'))) {
+    negative = value[at] == Char('-');
     ++at;
   }
-  std::u16string whole, fraction;
-  while (at < value.size() && IsDigit(value[at])) whole.push_back(value[at++]);
-  if (at < value.size() && (value[at] == u'.' || value[at] == u',')) {
-    ++at;
-    while (at < value.size() && IsDigit(value[at])) fraction.push_back(value[at++]);
+  const std::size_t whole_start = at;
+  while (at < value.size() && digit(value[at])) ++at;
+  std::basic_string_view<Char> whole = value.substr(whole_start, at - whole_start);
+  std::basic_string_view<Char> fraction;
+  if (at < value.size() && (value[at] == Char('.') || value[at] == Char(','))) {
+    const std::size_t fraction_start = ++at;
+    while (at < value.size() && digit(value[at])) ++at;
+    fraction = value.substr(fraction_start, at - fraction_start);
   }
   if (at != value.size() || (whole.empty() && fraction.empty())) return false;
-  whole.erase(0, std::min(whole.find_first_not_of(u'0'), whole.size()));
-  fraction.resize(decimals, u'0');
+  while (!whole.empty() && whole.front() == Char('0')) whole.remove_prefix(1);
+  if (fraction.size() > decimals) fraction = fraction.substr(0, decimals);
   if (length == 0 || length > kLongestPacked || whole.size() + decimals > 2 * length - 1) {
     return false;
   }
-  if (whole.empty()) whole = u"0";
-  const bool zero = whole == u"0" && fraction.find_first_not_of(u'0') == std::u16string::npos;
-  canonical = (negative && !zero ? u"-" : u"") + whole + (decimals > 0 ? u"." + fraction : u"");
+  bool zero = whole.empty();
+  for (const Char c : fraction) zero = zero && c == Char('0');
+  canonical.clear();
+  canonical.reserve(2 + whole.size() + decimals);
+  if (negative && !zero) canonical.push_back(u'-');
+  if (whole.empty()) canonical.push_back(u'0');
+  for (const Char c : whole) canonical.push_back(static_cast<char16_t>(c));
+  if (decimals > 0) {
+    canonical.push_back(u'.');
+    for (const Char c : fraction) canonical.push_back(static_cast<char16_t>(c));
+    canonical.append(decimals - fraction.size(), u'0');
+  }
   return true;
 }
 
@@ -182,7 +198,7 @@ Cell InitialCell(const Slot& slot) {
       cell.text.assign(kTimeLength, u'0');
       break;
     case RFCTYPE_BCD:
-      ParseDecimal(u"0", std::max(slot.length, 1u), slot.decimals, cell.text);
+      ParseDecimal(std::u16string_view(u"0"), std::max(slot.length, 1u), slot.decimals, cell.text);
       break;
     case RFCTYPE_BYTE:
       cell.bytes.assign(slot.length, '\0');
@@ -233,10 +249,14 @@ void ReplaceCell(Cell& cell, const Slot& slot) {
 
 // A text of the wire into a field of a fixed length: cut, or padded with
 // blanks (leading zeros for NUM).
+unsigned FixedLength(const Slot& slot) {
+  return slot.type == RFCTYPE_DATE   ? kDateLength
+         : slot.type == RFCTYPE_TIME ? kTimeLength
+                                     : slot.length;
+}
+
 std::u16string FixedText(const Slot& slot, std::u16string text) {
-  const unsigned length = slot.type == RFCTYPE_DATE   ? kDateLength
-                          : slot.type == RFCTYPE_TIME ? kTimeLength
-                                                      : slot.length;
+  const unsigned length = FixedLength(slot);
   if (slot.type == RFCTYPE_NUM) {
     if (!AllDigits(text) || text.size() > length) return std::u16string(length, u'0');
     return std::u16string(length - text.size(), u'0') + text;
@@ -257,6 +277,12 @@ bool TakeWireValue(const Slot& slot, Cell& cell, const wire::Value& value) {
   };
   if (HasFixedText(slot.type)) {
     if (value.kind != Kind::kText && value.kind != Kind::kInteger) return false;
+    if (slot.type != RFCTYPE_NUM && value.kind == Kind::kText) {
+      // As FixedText does, the characters written into the field in place.
+      cell.text.assign(FixedLength(slot), u' ');
+      Utf16Into(value.text, cell.text.data(), cell.text.size());
+      return true;
+    }
     cell.text = FixedText(slot, characters());
     return true;
   }
@@ -272,8 +298,13 @@ bool TakeWireValue(const Slot& slot, Cell& cell, const wire::Value& value) {
   }
   if (slot.type == RFCTYPE_BCD) {
     std::u16string canonical;
-    if ((value.kind != Kind::kDecimal && value.kind != Kind::kInteger) ||
-        !ParseDecimal(characters(), slot.length, slot.decimals, canonical)) {
+    const bool parsed =
+        value.kind == Kind::kDecimal
+            ? ParseDecimal(std::string_view(value.text), slot.length, slot.decimals, canonical)
+        : value.kind == Kind::kInteger
+            ? ParseDecimal(std::u16string_view(characters()), slot.length, slot.decimals, canonical)
+            : false;
+    if (!parsed) {
       return false;
     }
     cell.text = std::move(canonical);
@@ -618,7 +649,7 @@ RFC_RC SetFromText(const Target& target, std::u16string_view value, RFC_ERROR_IN
     }
     case RFCTYPE_BCD: {
       std::u16string canonical;
-      if (!ParseDecimal(value, slot.length, slot.decimals, canonical)) {
+      if (!ParseDecimal(std::u16string_view(value), slot.length, slot.decimals, canonical)) {
         return NotConvertible(info, slot, value);
       }
       cell.text = std::move(canonical);
