@@ -350,46 +350,42 @@ std::shared_ptr<Container> AppendRow(Container& table) {
   return row;
 }
 
-// A row of the table with its cells made by the caller.
-void AppendFilledRow(Container& table, std::vector<Cell> cells) {
-  auto row = std::make_shared<Container>();
-  row->kind = Container::Kind::kStructure;
-  row->type = table.type;
-  row->slots = SlotList(table.row_slots);
-  row->cells = std::move(cells);
-  table.rows.push_back(row);
-  table.cursor = table.rows.size() - 1;
-}
-
 void ClearRows(Container& table) {
-  for (const auto& row : table.rows) UnregisterTree(*row);
+  for (const auto& row : table.rows) {
+    if (row) UnregisterTree(*row);
+  }
   table.rows.clear();
+  table.received.reset();
+  table.received_column.clear();
   table.cursor = kNoRow;
 }
 
-void TakeTable(Container& table, const wire::Table& answer) {
+bool IsPlain(const Slot& slot) {
+  return slot.type != RFCTYPE_STRUCTURE && slot.type != RFCTYPE_TABLE;
+}
+
+// The cell of a plain slot of an answer's row, as the answer has it; initial
+// where it has none that fits. A value taken replaces all that counts of a
+// cell, so a cell used before needs no clearing first.
+void ReceivedCell(const Container& table, std::size_t row, std::size_t index, Cell& cell) {
+  const Slot& slot = (*table.row_slots)[index];
+  const std::vector<wire::Value>& values = table.received->rows[row];
+  const std::size_t column = table.received_column[index];
+  if (column < values.size() && TakeWireValue(slot, cell, values[column])) return;
+  cell = InitialCell(slot);
+}
+
+// Keeps the answer's rows, to be made into cells as they are read.
+void TakeTable(Container& table, wire::Table&& answer) {
   ClearRows(table);
   const std::vector<Slot>& slots = *table.row_slots;
-  std::vector<std::size_t> column_of(slots.size(), answer.columns.size());
+  table.received_column.assign(slots.size(), answer.columns.size());
   for (std::size_t i = 0; i < slots.size(); ++i) {
     const auto found = std::find(answer.columns.begin(), answer.columns.end(), Utf8(slots[i].name));
-    column_of[i] = static_cast<std::size_t>(found - answer.columns.begin());
+    table.received_column[i] = static_cast<std::size_t>(found - answer.columns.begin());
   }
-  for (const auto& values : answer.rows) {
-    // Each cell as the answer has it; initial where it has none that fits.
-    // A plain field that takes its value is not made initial first: the
-    // value replaces all that would count of it.
-    std::vector<Cell> cells(slots.size());
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-      const Slot& slot = slots[i];
-      const wire::Value* value = column_of[i] < values.size() ? &values[column_of[i]] : nullptr;
-      const bool plain = slot.type != RFCTYPE_STRUCTURE && slot.type != RFCTYPE_TABLE;
-      if (plain && value != nullptr && TakeWireValue(slot, cells[i], *value)) continue;
-      cells[i] = InitialCell(slot);
-      if (!plain && value != nullptr) TakeWireValue(slot, cells[i], *value);
-    }
-    AppendFilledRow(table, std::move(cells));
-  }
+  table.rows.assign(answer.rows.size(), nullptr);
+  table.received = std::make_shared<const wire::Table>(std::move(answer));
   table.cursor = table.rows.empty() ? kNoRow : 0;
 }
 
@@ -417,7 +413,7 @@ wire::Value WireValue(const Slot& slot, const Cell& cell) {
   return wire::Value{};
 }
 
-wire::Table WireTable(const Slot& slot, const Container& table) {
+wire::Table WireTable(const Slot& slot, Container& table) {
   wire::Table out;
   out.name = Utf8(slot.name);
   const std::vector<Slot> slots = SlotsOf(*table.type);
@@ -427,9 +423,10 @@ wire::Table WireTable(const Slot& slot, const Container& table) {
     out.columns.push_back(Utf8(slots[i].name));
     sent.push_back(i);
   }
-  for (const auto& row : table.rows) {
+  for (std::size_t row = 0; row < table.rows.size(); ++row) {
+    const Container& cells = RowOf(table, row);
     std::vector<wire::Value> values;
-    for (const std::size_t i : sent) values.push_back(WireValue(slots[i], row->cells[i]));
+    for (const std::size_t i : sent) values.push_back(WireValue(slots[i], cells.cells[i]));
     out.rows.push_back(std::move(values));
   }
   return out;
@@ -476,7 +473,32 @@ void UnregisterTree(const Container& container) {
   for (const Cell& cell : container.cells) {
     if (cell.child) UnregisterTree(*cell.child);
   }
-  for (const auto& row : container.rows) UnregisterTree(*row);
+  for (const auto& row : container.rows) {
+    if (row) UnregisterTree(*row);
+  }
+}
+
+Container& RowOf(Container& table, std::size_t index) {
+  std::shared_ptr<Container>& row = table.rows[index];
+  if (row) return *row;
+  const std::vector<Slot>& slots = *table.row_slots;
+  std::vector<Cell> cells(slots.size());
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    if (IsPlain(slots[i])) {
+      ReceivedCell(table, index, i, cells[i]);
+      continue;
+    }
+    cells[i] = InitialCell(slots[i]);
+    const std::vector<wire::Value>& values = table.received->rows[index];
+    const std::size_t column = table.received_column[i];
+    if (column < values.size()) TakeWireValue(slots[i], cells[i], values[column]);
+  }
+  row = std::make_shared<Container>();
+  row->kind = Container::Kind::kStructure;
+  row->type = table.type;
+  row->slots = SlotList(table.row_slots);
+  row->cells = std::move(cells);
+  return *row;
 }
 
 void RequestOf(const Container& function, wire::Message& request) {
@@ -492,7 +514,7 @@ void RequestOf(const Container& function, wire::Message& request) {
   }
 }
 
-void TakeAnswer(Container& function, const wire::Message& answer) {
+void TakeAnswer(Container& function, wire::Message& answer) {
   for (std::size_t i = 0; i < function.slots.size(); ++i) {
     const Slot& slot = function.slots[i];
     if (!function.active[i] || !Receives(slot.direction)) continue;
@@ -503,7 +525,7 @@ void TakeAnswer(Container& function, const wire::Message& answer) {
       const auto table = std::find_if(answer.tables.begin(), answer.tables.end(),
                                       [&](const wire::Table& t) { return t.name == name; });
       if (table != answer.tables.end()) {
-        TakeTable(*cell.child, *table);
+        TakeTable(*cell.child, std::move(*table));
       } else {
         ClearRows(*cell.child);
       }
@@ -525,23 +547,30 @@ namespace {
 // row.
 struct Target {
   std::shared_ptr<Container> held;  // the container named, which holds a table's rows
-  Container* container = nullptr;   // the container of the field: it, or the table's current row
-  std::size_t index = 0;
-  const Slot& slot() const { return container->slots[index]; }
-  Cell& cell() const { return container->cells[index]; }
+  const Slot* field = nullptr;
+  Cell* value = nullptr;  // in the container of the field: it, or the table's current row
+  const Slot& slot() const { return *field; }
+  Cell& cell() const { return *value; }
 };
 
+// How a Set or Get uses the field it names: a plain field of a row of an
+// answer is read without making the row's container.
+enum class Use { kAny, kReadPlain };
+
 RFC_RC FindTarget(DATA_CONTAINER_HANDLE handle, const SAP_UC* name, Target& target,
-                  RFC_ERROR_INFO* info) {
+                  RFC_ERROR_INFO* info, Use use = Use::kAny) {
   target.held = Containers().Find(NumberOf(handle));
   if (target.held == nullptr) return InvalidHandle(info, "DATA_CONTAINER_HANDLE");
-  target.container = target.held.get();
-  if (target.container->kind == Container::Kind::kTable) {
-    const Container& table = *target.container;
+  Container* container = target.held.get();
+  // A row of an answer not yet made: its slots are the table's row slots.
+  bool unmade_row = false;
+  if (container->kind == Container::Kind::kTable) {
+    Container& table = *container;
     if (table.cursor >= table.rows.size()) {
       return CallerFault(info, RFC_TABLE_MOVE_EOF, "The table has no current row");
     }
-    target.container = table.rows[table.cursor].get();
+    unmade_row = !table.rows[table.cursor];
+    if (!unmade_row) container = table.rows[table.cursor].get();
   }
   // The name as the caller gave it, compared in place: most calls find it.
   // A slot's name holds no terminator, so the comparison ends at the
@@ -555,20 +584,38 @@ RFC_RC FindTarget(DATA_CONTAINER_HANDLE handle, const SAP_UC* name, Target& targ
     }
     return caller[size] == 0;
   };
-  const auto& slots = target.container->slots;
+  const Slot* slots = nullptr;
+  std::size_t count = 0;
+  if (unmade_row) {
+    slots = container->row_slots->data();
+    count = container->row_slots->size();
+  } else if (container->slots.size() != 0) {
+    slots = &container->slots[0];
+    count = container->slots.size();
+  }
   // Callers mostly ask for the fields in their order: the one after the
   // field found last is tried first. Names are unique in a container, so
   // the search finds the same field either way.
   std::size_t& next_field = target.held->next_field;
-  if (next_field < slots.size() && same(slots[next_field])) {
-    target.index = next_field++;
-    return RFC_OK;
+  std::size_t index = 0;
+  if (next_field < count && same(slots[next_field])) {
+    index = next_field;
+  } else {
+    while (index < count && !same(slots[index])) ++index;
   }
-  for (target.index = 0; target.index < slots.size(); ++target.index) {
-    if (same(slots[target.index])) {
-      next_field = target.index + 1;
-      return RFC_OK;
+  if (index < count) {
+    next_field = index + 1;
+    target.field = &slots[index];
+    if (unmade_row && use == Use::kReadPlain && IsPlain(slots[index])) {
+      Container& table = *container;
+      ReceivedCell(table, table.cursor, index, table.read_cell);
+      target.value = &table.read_cell;
+    } else {
+      if (unmade_row) container = &RowOf(*container, container->cursor);
+      target.field = &container->slots[index];
+      target.value = &container->cells[index];
     }
+    return RFC_OK;
   }
   std::size_t length = 0;
   while (length < kLongestCallerText && caller[length] != 0) ++length;
@@ -736,7 +783,9 @@ NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcGetChars(DATA_CONTAINER_HANDLE dataHandle,
                                                RFC_CHAR* charBuffer, unsigned bufferLength,
                                                RFC_ERROR_INFO* errorInfo) {
   Target target;
-  if (const RFC_RC rc = FindTarget(dataHandle, name, target, errorInfo); rc != RFC_OK) return rc;
+  if (const RFC_RC rc = FindTarget(dataHandle, name, target, errorInfo, Use::kReadPlain);
+      rc != RFC_OK)
+    return rc;
   std::u16string made;
   std::u16string_view text;
   if (!TextForm(target.slot(), target.cell(), made, text)) {
@@ -818,7 +867,9 @@ NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcSetInt(DATA_CONTAINER_HANDLE dataHandle, c
 NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcGetInt(DATA_CONTAINER_HANDLE dataHandle, const SAP_UC* name,
                                              RFC_INT* value, RFC_ERROR_INFO* errorInfo) {
   Target target;
-  if (const RFC_RC rc = FindTarget(dataHandle, name, target, errorInfo); rc != RFC_OK) return rc;
+  if (const RFC_RC rc = FindTarget(dataHandle, name, target, errorInfo, Use::kReadPlain);
+      rc != RFC_OK)
+    return rc;
   std::int64_t number = 0;
   if (const RFC_RC rc = ReadInteger(target, number, errorInfo, "RfcGetInt"); rc != RFC_OK) {
     return rc;
@@ -843,7 +894,9 @@ NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcSetInt2(DATA_CONTAINER_HANDLE dataHandle, 
 NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcGetInt2(DATA_CONTAINER_HANDLE dataHandle, const SAP_UC* name,
                                               RFC_INT2* value, RFC_ERROR_INFO* errorInfo) {
   Target target;
-  if (const RFC_RC rc = FindTarget(dataHandle, name, target, errorInfo); rc != RFC_OK) return rc;
+  if (const RFC_RC rc = FindTarget(dataHandle, name, target, errorInfo, Use::kReadPlain);
+      rc != RFC_OK)
+    return rc;
   const RFCTYPE type = target.slot().type;
   if (type != RFCTYPE_INT2 && type != RFCTYPE_INT1) {
     return WrongType(errorInfo, target.slot(), "RfcGetInt2");
@@ -865,7 +918,9 @@ NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcSetDate(DATA_CONTAINER_HANDLE dataHandle, 
 NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcGetDate(DATA_CONTAINER_HANDLE dataHandle, const SAP_UC* name,
                                               RFC_DATE emptyDate, RFC_ERROR_INFO* errorInfo) {
   Target target;
-  if (const RFC_RC rc = FindTarget(dataHandle, name, target, errorInfo); rc != RFC_OK) return rc;
+  if (const RFC_RC rc = FindTarget(dataHandle, name, target, errorInfo, Use::kReadPlain);
+      rc != RFC_OK)
+    return rc;
   if (target.slot().type != RFCTYPE_DATE) return WrongType(errorInfo, target.slot(), "RfcGetDate");
   if (emptyDate == nullptr) return InvalidParameter(errorInfo, "RFC_DATE emptyDate");
   std::copy_n(target.cell().text.data(), kDateLength, emptyDate);
@@ -884,7 +939,9 @@ NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcSetTime(DATA_CONTAINER_HANDLE dataHandle, 
 NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcGetTime(DATA_CONTAINER_HANDLE dataHandle, const SAP_UC* name,
                                               RFC_TIME emptyTime, RFC_ERROR_INFO* errorInfo) {
   Target target;
-  if (const RFC_RC rc = FindTarget(dataHandle, name, target, errorInfo); rc != RFC_OK) return rc;
+  if (const RFC_RC rc = FindTarget(dataHandle, name, target, errorInfo, Use::kReadPlain);
+      rc != RFC_OK)
+    return rc;
   if (target.slot().type != RFCTYPE_TIME) return WrongType(errorInfo, target.slot(), "RfcGetTime");
   if (emptyTime == nullptr) return InvalidParameter(errorInfo, "RFC_TIME emptyTime");
   std::copy_n(target.cell().text.data(), kTimeLength, emptyTime);
@@ -1004,6 +1061,7 @@ NWRFC_API RFC_STRUCTURE_HANDLE NWRFC_CALL nwrfc::RfcGetCurrentRow(RFC_TABLE_HAND
     CallerFault(errorInfo, RFC_TABLE_MOVE_EOF, "The table has no current row");
     return nullptr;
   }
+  RowOf(*table, table->cursor);
   const std::shared_ptr<Container>& row = table->rows[table->cursor];
   if (row->number == 0) row->number = Containers().Add(row);
   Succeed(errorInfo);
