@@ -79,6 +79,7 @@ bool ParseInteger(std::u16string_view text, std::int64_t& value) {
 // A decimal text for a packed field of length bytes with decimals digits
 // after the point, in its canonical form ("-12.50"); further fraction
 // digits are cut. The text is the caller's UTF-16 or the wire's ASCII.
+// canonical is written only when the text is a number that fits.
 template <typename Char>
 bool ParseDecimal(std::basic_string_view<Char> value, unsigned length, unsigned decimals,
                   std::u16string& canonical) {
@@ -297,18 +298,13 @@ bool TakeWireValue(const Slot& slot, Cell& cell, const wire::Value& value) {
     return true;
   }
   if (slot.type == RFCTYPE_BCD) {
-    std::u16string canonical;
-    const bool parsed =
-        value.kind == Kind::kDecimal
-            ? ParseDecimal(std::string_view(value.text), slot.length, slot.decimals, canonical)
-        : value.kind == Kind::kInteger
-            ? ParseDecimal(std::u16string_view(characters()), slot.length, slot.decimals, canonical)
-            : false;
-    if (!parsed) {
-      return false;
+    // Parsed into the cell itself: its text is written only when the value
+    // is a number that fits.
+    if (value.kind == Kind::kDecimal) {
+      return ParseDecimal(std::string_view(value.text), slot.length, slot.decimals, cell.text);
     }
-    cell.text = std::move(canonical);
-    return true;
+    return value.kind == Kind::kInteger &&
+           ParseDecimal(std::u16string_view(characters()), slot.length, slot.decimals, cell.text);
   }
   if (slot.type == RFCTYPE_FLOAT) {
     double number = 0;
