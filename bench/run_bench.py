@@ -28,7 +28,9 @@ Usage:
   run_bench.py --native-bin build/native/bin --windows-bin build/windows/bin
   run_bench.py --native-bin build/native/bin --smoke    (one quick run each, checked)
 Options: --rows 10,1000,10000,50000  --runs 30  --no-wine  --top N (callgrind's
-top functions at the largest row count)  --baseline DIR (the sensor of an
+top functions at the largest row count)  --bridge-only (the bridge's table alone)
+--bridge-baseline DIR (a folder with an earlier quillmark, bridge librfc32.so and
+libsapnwrfc.so, measured on the bridge way in the same run)  --baseline DIR (the sensor of an
 earlier commit, built by bench/build_baseline.sh, measured in the same run;
 may be given more than once)
 """
@@ -275,6 +277,76 @@ def bridge_costs(programs, work, row_counts):
             "librfc32.so", 0), ir_bridge, shares.get("librfc32.so", 0),
                            shares.get("libsapnwrfc.so", 0)))
     return rows_costs
+
+
+def bridge_shares(out_file, total):
+    """The bridge's, the NW library's and the rest's (libc, libstdc++, the loader) own
+    instructions in a bridge way's run; the sensor's own code is not in the rest."""
+    shares = instructions_by_object(out_file)
+    own = shares.get("librfc32.so", 0)
+    nw = shares.get("libsapnwrfc.so", 0)
+    return own, nw, total - own - nw - shares.get("quillmark", 0)
+
+
+def bridge_comparison(programs, work, row_counts, before_folder, top):
+    """The classic way, the bridge way of an earlier build and the bridge way now, each
+    row count measured in one run."""
+    now = bridge_folder(programs.native_bin, work)
+    rows_costs = []
+    for rows in row_counts:
+        name = system_name(rows)
+        env = bridge_environment(programs.sapsim, name)
+        classic = programs.sensor(name)
+        expected = run(classic, work, environment())
+        row = {"rows": rows}
+        row["classic"] = instructions(classic, work, environment(),
+                                      os.path.join(work, f"cg.classic.{rows}"))
+        for who, folder in (("before", before_folder), ("now", now)):
+            if folder is None:
+                continue
+            on_bridge = programs.sensor(name, native_bin=folder)
+            if run(on_bridge, work, env) != expected:
+                raise BenchError(f"the sensor on the bridge ({who}) prints otherwise on {name}")
+            out_file = os.path.join(work, f"cg.bridge.{who}.{rows}")
+            total = instructions(on_bridge, work, env, out_file)
+            row[who] = (total,) + bridge_shares(out_file, total)
+        rows_costs.append(row)
+    print("\nThe sensor on the bridge (with the stand-in NW library) beside the sensor on the "
+          "stand-in classic library, natively, in one run:\n")
+    print("| rows | classic way | bridge way before | bridge way now | the bridge's share "
+          "before -> now | the NW library's | libc, libstdc++, loader |")
+    print("|---:|---:|---:|---:|---|---|---|")
+    for row in rows_costs:
+        classic = row["classic"]
+        now_total, now_own, now_nw, now_rest = row["now"]
+        if "before" in row:
+            total, own, nw, rest = row["before"]
+            print(f"| {row['rows']:,} | {classic:,} | {total:,} ({ratio(total, classic)}x) | "
+                  f"{now_total:,} ({ratio(now_total, classic)}x) | {own:,} -> {now_own:,} | "
+                  f"{nw:,} -> {now_nw:,} | {rest:,} -> {now_rest:,} |")
+        else:
+            print(f"| {row['rows']:,} | {classic:,} | - | {now_total:,} "
+                  f"({ratio(now_total, classic)}x) | {now_own:,} | {now_nw:,} | {now_rest:,} |")
+    if top:
+        largest = max(row_counts)
+        for who in ("before", "now"):
+            out_file = os.path.join(work, f"cg.bridge.{who}.{largest}")
+            if os.path.exists(out_file):
+                print(f"\nTop functions of the bridge way ({who}) at {largest:,} rows "
+                      "(callgrind, self):")
+                for line in top_functions(out_file, top):
+                    print("    " + line.strip())
+
+
+def bridge_only(args, work):
+    row_counts = [int(r) for r in args.rows.split(",")]
+    sapsim = Sapsim(args.native_bin, work, row_counts)
+    try:
+        programs = Programs(args.native_bin, None, work, sapsim)
+        before = os.path.abspath(args.bridge_baseline) if args.bridge_baseline else None
+        bridge_comparison(programs, work, row_counts, before, args.top)
+    finally:
+        sapsim.stop()
 
 
 def print_bridge_table(costs):
@@ -650,6 +722,8 @@ def main():
     parser.add_argument("--no-wine", action="store_true")
     parser.add_argument("--top", type=int, default=0)
     parser.add_argument("--smoke", action="store_true")
+    parser.add_argument("--bridge-only", action="store_true")
+    parser.add_argument("--bridge-baseline")
     parser.add_argument("--baseline", action="append", default=[],
                         help="a folder from bench/build_baseline.sh: its sensor is measured "
                         "beside the current one (may be given more than once)")
@@ -661,7 +735,12 @@ def main():
         args.no_wine = True
     work = tempfile.mkdtemp(prefix="quillmark-bench-")
     try:
-        smoke(args, work) if args.smoke else bench(args, work)
+        if args.smoke:
+            smoke(args, work)
+        elif args.bridge_only:
+            bridge_only(args, work)
+        else:
+            bench(args, work)
     except BenchError as error:
         print(f"bench: {error}", file=sys.stderr)
         return 1

@@ -130,7 +130,9 @@ Connection* UsableConnection(const char* operation, RFC_HANDLE handle,
 }
 
 NamedField Named(const FieldSpec& field) {
-  NamedField named{field.name, field.type, field.length, {}, bridge::Utf16FromLatin1(field.name)};
+  NamedField named{
+      field.name,   field.type,    field.length, {}, bridge::Utf16FromLatin1(field.name),
+      field.offset, field.decimals};
   if (const librfc::Structure* structure = librfc::FindStructure(field.type)) {
     for (const FieldSpec& member : structure->fields) named.members.push_back(Named(member));
   }
@@ -141,6 +143,44 @@ NamedTable Named(const ListedTable& table) {
   NamedTable named{table.name, {}, bridge::Utf16FromLatin1(table.name)};
   for (const FieldSpec& field : table.structure->fields) named.columns.push_back(Named(field));
   return named;
+}
+
+// A received table's rows written straight into its internal table, bounded
+// as the classic side bounds a table: once one table is too large, it and
+// the tables after it are left as they are and the call fails.
+class InternalTableRows final : public RowSink {
+ public:
+  InternalTableRows(const ListedTable& listed, bool& refused)
+      : listed_(listed), refused_(refused) {}
+  std::size_t RowLength() const override { return listed_.table->row_length; }
+  unsigned char* Rows(std::size_t count) override {
+    RfcInternalTable& table = *listed_.table;
+    if (refused_) return nullptr;
+    if (count > librfc::kMaxTableBytes / table.row_length) {
+      refused_ = true;
+      too_large_ = true;
+      return nullptr;
+    }
+    table.rows.assign(count * table.row_length, 0);
+    return table.rows.data();
+  }
+  void Keep(std::size_t count) override {
+    listed_.table->rows.resize(count * listed_.table->row_length);
+  }
+  bool TooLarge() const { return too_large_; }
+  const std::string& Name() const { return listed_.name; }
+
+ private:
+  const ListedTable& listed_;
+  bool& refused_;
+  bool too_large_ = false;
+};
+
+bool HasStructureColumn(const ListedTable& table) {
+  for (const FieldSpec& field : table.structure->fields) {
+    if (librfc::FindStructure(field.type) != nullptr) return true;
+  }
+  return false;
 }
 
 wire::Table Rows(const ListedTable& listed) {
@@ -211,7 +251,18 @@ RFC_RC Receive(RFC_HANDLE handle, RFC_PARAMETER* importing, RFC_TABLE* tables, c
   for (const ListedParameter& parameter : listed.parameters) {
     request.importing.push_back(Named(parameter.field));
   }
-  for (const ListedTable& table : listed.tables) request.received_tables.push_back(Named(table));
+  // The rows go straight into the internal tables unless a column is a
+  // structure, whose members the classic side fills from a record.
+  bool direct = true;
+  for (const ListedTable& table : listed.tables) direct = direct && !HasStructureColumn(table);
+  bool refused = false;
+  std::vector<InternalTableRows> sinks;
+  sinks.reserve(listed.tables.size());
+  for (const ListedTable& table : listed.tables) {
+    NamedTable named = Named(table);
+    if (direct) named.sink = &sinks.emplace_back(table, refused);
+    request.received_tables.push_back(std::move(named));
+  }
 
   const int timeout_ms = librfc::AnswerTimeoutMs();
   wire::Message answer;
@@ -227,7 +278,19 @@ RFC_RC Receive(RFC_HANDLE handle, RFC_PARAMETER* importing, RFC_TABLE* tables, c
     return fail(CallFailure(failure));
   }
   std::string malformed;
-  const RFC_RC result = librfc::TakeAnswer(answer, function, where, listed, exception, malformed);
+  ListedCall answered = listed;
+  if (direct) answered.tables.clear();
+  RFC_RC result = librfc::TakeAnswer(answer, function, where, answered, exception, malformed);
+  if (result == RFC_OK) {
+    for (const InternalTableRows& sink : sinks) {
+      if (!sink.TooLarge()) continue;
+      librfc::ReportFailure(kOperation, where,
+                            {"RFC_ERROR_RESOURCE", "out of room",
+                             "table " + sink.Name() + " too large for the library", ""});
+      result = RFC_FAILURE;
+      break;
+    }
+  }
   if (!malformed.empty()) {
     LoseConnection(*connection);
     librfc::ReportFailure(kOperation, where, librfc::MalformedAnswer(malformed));

@@ -8,37 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "bridge/fields.h"
 #include "wire/message.h"
 
 namespace bridge {
-
-// The classic type codes of the fields the bridge converts; the NW library
-// uses the same numbers for the same types.
-enum FieldType : unsigned {
-  kCharacters = 0,
-  kDate = 1,
-  kPacked = 2,
-  kTime = 3,
-  kInteger4 = 8,
-  kInteger2 = 9,
-};
-
-// A field by name: a parameter, a structure's member or a table's column. A
-// field with members is a structure, filled member by member.
-struct NamedField {
-  std::string name;
-  unsigned type = kCharacters;
-  unsigned length = 0;  // characters (bytes of the classic layout)
-  std::vector<NamedField> members;
-  // The name as the NW library takes it, made once for all rows of a call.
-  std::u16string wide_name;
-};
-
-struct NamedTable {
-  std::string name;
-  std::vector<NamedField> columns;
-  std::u16string wide_name;
-};
 
 // A call: the exporting values and the tables handed over with their rows;
 // what comes back is read by the importing fields and the tables asked for

@@ -18,20 +18,33 @@ std::u16string Utf16FromLatin1(std::string_view text) {
   return wide;
 }
 
+std::size_t Latin1IntoBytes(const char16_t* text, std::size_t length, unsigned char* out,
+                            std::size_t room) {
+  // Most texts are Latin-1 throughout: copied unit by unit until the first
+  // that is not.
+  const std::size_t plain = length < room ? length : room;
+  std::size_t written = 0;
+  while (written < plain && text[written] <= 0xFF) {
+    out[written] = static_cast<unsigned char>(text[written]);
+    ++written;
+  }
+  for (std::size_t i = written; i < length && written < room; ++i) {
+    const char16_t unit = text[i];
+    if (unit <= 0xFF) {
+      out[written++] = static_cast<unsigned char>(unit);
+      continue;
+    }
+    out[written++] = kUnmapped;
+    if (IsHighSurrogate(unit) && i + 1 < length && IsLowSurrogate(text[i + 1])) ++i;
+  }
+  return written;
+}
+
 std::string Latin1FromUtf16(const char16_t* text, std::size_t length) {
   // One byte per unit at most: written in place, cut to what was written.
   std::string narrow(length, '\0');
-  std::size_t written = 0;
-  for (std::size_t i = 0; i < length; ++i) {
-    const char16_t unit = text[i];
-    if (unit <= 0xFF) {
-      narrow[written++] = static_cast<char>(unit);
-      continue;
-    }
-    narrow[written++] = kUnmapped;
-    if (IsHighSurrogate(unit) && i + 1 < length && IsLowSurrogate(text[i + 1])) ++i;
-  }
-  narrow.resize(written);
+  narrow.resize(
+      Latin1IntoBytes(text, length, reinterpret_cast<unsigned char*>(narrow.data()), length));
   return narrow;
 }
 
@@ -43,34 +56,52 @@ std::string FieldText(const char16_t* text, std::size_t capacity, std::size_t wi
   return narrow;
 }
 
-std::optional<std::string> CanonicalDecimal(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+namespace {
+
+template <typename Char>
+std::size_t CanonicalDecimalOf(std::basic_string_view<Char> text, char* out) {
+  while (!text.empty() && text.front() == Char(' ')) text.remove_prefix(1);
+  while (!text.empty() && text.back() == Char(' ')) text.remove_suffix(1);
   bool negative = false;
-  if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
-    negative = text.front() == '-';
+  if (!text.empty() && (text.front() == Char('-') || text.front() == Char('+'))) {
+    negative = text.front() == Char('-');
     text.remove_prefix(1);
-  } else if (!text.empty() && (text.back() == '-' || text.back() == '+')) {
-    negative = text.back() == '-';
+  } else if (!text.empty() && (text.back() == Char('-') || text.back() == Char('+'))) {
+    negative = text.back() == Char('-');
     text.remove_suffix(1);
   }
-  std::string digits;
+  std::size_t written = 0;
+  if (negative) out[written++] = '-';
   bool point = false;
   std::size_t whole_digits = 0;
   std::size_t fraction_digits = 0;
-  for (const char c : text) {
-    if (c >= '0' && c <= '9') {
-      digits.push_back(c);
+  for (const Char c : text) {
+    if (c >= Char('0') && c <= Char('9')) {
+      out[written++] = static_cast<char>(c);
       ++(point ? fraction_digits : whole_digits);
-    } else if ((c == '.' || c == ',') && !point) {
-      digits.push_back('.');
+    } else if ((c == Char('.') || c == Char(',')) && !point) {
+      out[written++] = '.';
       point = true;
     } else {
-      return std::nullopt;
+      return kNoDecimal;
     }
   }
-  if (whole_digits == 0 || (point && fraction_digits == 0)) return std::nullopt;
-  return (negative ? "-" : "") + digits;
+  if (whole_digits == 0 || (point && fraction_digits == 0)) return kNoDecimal;
+  return written;
+}
+
+}  // namespace
+
+std::size_t CanonicalDecimalInto(std::u16string_view text, char* out) {
+  return CanonicalDecimalOf(text, out);
+}
+
+std::optional<std::string> CanonicalDecimal(std::string_view text) {
+  std::string canonical(text.size() + 1, '\0');
+  const std::size_t length = CanonicalDecimalOf(text, canonical.data());
+  if (length == kNoDecimal) return std::nullopt;
+  canonical.resize(length);
+  return canonical;
 }
 
 }  // namespace bridge

@@ -17,6 +17,10 @@ std::u16string Utf16FromLatin1(std::string_view text);
 // counts as one character, a lone surrogate as one as well) becomes "#".
 std::string Latin1FromUtf16(const char16_t* text, std::size_t length);
 
+// As Latin1FromUtf16, into at most room bytes at out; the bytes written.
+std::size_t Latin1IntoBytes(const char16_t* text, std::size_t length, unsigned char* out,
+                            std::size_t room);
+
 // The text of a terminated field of capacity units (a field the library
 // left unterminated ends at its capacity), in Latin-1, cut to at most width
 // characters. A character is never split: one byte is one character.
@@ -27,5 +31,10 @@ std::string FieldText(const char16_t* text, std::size_t capacity, std::size_t wi
 // fraction) in the classic side's form "-123.45": no value when it is no
 // number.
 std::optional<std::string> CanonicalDecimal(std::string_view text);
+
+// The same of a UTF-16 text, written to out (room for text.size() + 1
+// characters); its length, or kNoDecimal when it is no number.
+inline constexpr std::size_t kNoDecimal = static_cast<std::size_t>(-1);
+std::size_t CanonicalDecimalInto(std::u16string_view text, char* out);
 
 }  // namespace bridge

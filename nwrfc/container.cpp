@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "nwrfc/errors.h"
 #include "nwrfc/text.h"
@@ -77,31 +78,48 @@ bool ParseInteger(std::u16string_view text, std::int64_t& value) {
 
 // A decimal text for a packed field of length bytes with decimals digits
 // after the point, in its canonical form ("-12.50"); further fraction
-// digits are cut.
-bool ParseDecimal(std::u16string_view text, unsigned length, unsigned decimals,
+// digits are cut. The text is the caller's UTF-16 or the wire's ASCII.
+// canonical is written only when the text is a number that fits.
+template <typename Char>
+bool ParseDecimal(std::basic_string_view<Char> value, unsigned length, unsigned decimals,
                   std::u16string& canonical) {
-  const std::u16string value = Trimmed(text);
+  const auto blank = [](Char c) { return c == Char(' ') || c == Char('\t'); };
+  const auto digit = [](Char c) { return c >= Char('0') && c <= Char('9'); };
+  while (!value.empty() && blank(value.front())) value.remove_prefix(1);
+  while (!value.empty() && blank(value.back())) value.remove_suffix(1);
   std::size_t at = 0;
   bool negative = false;
-  if (at < value.size() && (value[at] == u'-' || value[at] == u'+')) {
-    negative = value[at] == u'-';
+  if (at < value.size() && (value[at] == Char('-') || value[at] == Char('+'))) {
+    negative = value[at] == Char('-');
     ++at;
   }
-  std::u16string whole, fraction;
-  while (at < value.size() && IsDigit(value[at])) whole.push_back(value[at++]);
-  if (at < value.size() && (value[at] == u'.' || value[at] == u',')) {
-    ++at;
-    while (at < value.size() && IsDigit(value[at])) fraction.push_back(value[at++]);
+  const std::size_t whole_start = at;
+  while (at < value.size() && digit(value[at])) ++at;
+  std::basic_string_view<Char> whole = value.substr(whole_start, at - whole_start);
+  std::basic_string_view<Char> fraction;
+  if (at < value.size() && (value[at] == Char('.') || value[at] == Char(','))) {
+    const std::size_t fraction_start = ++at;
+    while (at < value.size() && digit(value[at])) ++at;
+    fraction = value.substr(fraction_start, at - fraction_start);
   }
   if (at != value.size() || (whole.empty() && fraction.empty())) return false;
-  whole.erase(0, std::min(whole.find_first_not_of(u'0'), whole.size()));
-  fraction.resize(decimals, u'0');
+  while (!whole.empty() && whole.front() == Char('0')) whole.remove_prefix(1);
+  if (fraction.size() > decimals) fraction = fraction.substr(0, decimals);
   if (length == 0 || length > kLongestPacked || whole.size() + decimals > 2 * length - 1) {
     return false;
   }
-  if (whole.empty()) whole = u"0";
-  const bool zero = whole == u"0" && fraction.find_first_not_of(u'0') == std::u16string::npos;
-  canonical = (negative && !zero ? u"-" : u"") + whole + (decimals > 0 ? u"." + fraction : u"");
+  bool zero = whole.empty();
+  for (const Char c : fraction) zero = zero && c == Char('0');
+  canonical.clear();
+  canonical.reserve(2 + whole.size() + decimals);
+  if (negative && !zero) canonical.push_back(u'-');
+  if (whole.empty()) canonical.push_back(u'0');
+  for (const Char c : whole) canonical.push_back(static_cast<char16_t>(c));
+  if (decimals > 0) {
+    canonical.push_back(u'.');
+    for (const Char c : fraction) canonical.push_back(static_cast<char16_t>(c));
+    canonical.append(decimals - fraction.size(), u'0');
+  }
   return true;
 }
 
@@ -181,7 +199,7 @@ Cell InitialCell(const Slot& slot) {
       cell.text.assign(kTimeLength, u'0');
       break;
     case RFCTYPE_BCD:
-      ParseDecimal(u"0", std::max(slot.length, 1u), slot.decimals, cell.text);
+      ParseDecimal(std::u16string_view(u"0"), std::max(slot.length, 1u), slot.decimals, cell.text);
       break;
     case RFCTYPE_BYTE:
       cell.bytes.assign(slot.length, '\0');
@@ -232,10 +250,14 @@ void ReplaceCell(Cell& cell, const Slot& slot) {
 
 // A text of the wire into a field of a fixed length: cut, or padded with
 // blanks (leading zeros for NUM).
+unsigned FixedLength(const Slot& slot) {
+  return slot.type == RFCTYPE_DATE   ? kDateLength
+         : slot.type == RFCTYPE_TIME ? kTimeLength
+                                     : slot.length;
+}
+
 std::u16string FixedText(const Slot& slot, std::u16string text) {
-  const unsigned length = slot.type == RFCTYPE_DATE   ? kDateLength
-                          : slot.type == RFCTYPE_TIME ? kTimeLength
-                                                      : slot.length;
+  const unsigned length = FixedLength(slot);
   if (slot.type == RFCTYPE_NUM) {
     if (!AllDigits(text) || text.size() > length) return std::u16string(length, u'0');
     return std::u16string(length - text.size(), u'0') + text;
@@ -256,6 +278,12 @@ bool TakeWireValue(const Slot& slot, Cell& cell, const wire::Value& value) {
   };
   if (HasFixedText(slot.type)) {
     if (value.kind != Kind::kText && value.kind != Kind::kInteger) return false;
+    if (slot.type != RFCTYPE_NUM && value.kind == Kind::kText) {
+      // As FixedText does, the characters written into the field in place.
+      cell.text.assign(FixedLength(slot), u' ');
+      Utf16Into(value.text, cell.text.data(), cell.text.size());
+      return true;
+    }
     cell.text = FixedText(slot, characters());
     return true;
   }
@@ -270,13 +298,13 @@ bool TakeWireValue(const Slot& slot, Cell& cell, const wire::Value& value) {
     return true;
   }
   if (slot.type == RFCTYPE_BCD) {
-    std::u16string canonical;
-    if ((value.kind != Kind::kDecimal && value.kind != Kind::kInteger) ||
-        !ParseDecimal(characters(), slot.length, slot.decimals, canonical)) {
-      return false;
+    // Parsed into the cell itself: its text is written only when the value
+    // is a number that fits.
+    if (value.kind == Kind::kDecimal) {
+      return ParseDecimal(std::string_view(value.text), slot.length, slot.decimals, cell.text);
     }
-    cell.text = std::move(canonical);
-    return true;
+    return value.kind == Kind::kInteger &&
+           ParseDecimal(std::u16string_view(characters()), slot.length, slot.decimals, cell.text);
   }
   if (slot.type == RFCTYPE_FLOAT) {
     double number = 0;
@@ -318,47 +346,42 @@ std::shared_ptr<Container> AppendRow(Container& table) {
   return row;
 }
 
-// A row of the table with its cells made by the caller.
-void AppendFilledRow(Container& table, std::vector<Cell> cells) {
-  auto row = std::make_shared<Container>();
-  row->kind = Container::Kind::kStructure;
-  row->type = table.type;
-  row->slots = SlotList(table.row_slots);
-  row->cells = std::move(cells);
-  row->number = Containers().Add(row);
-  table.rows.push_back(row);
-  table.cursor = table.rows.size() - 1;
-}
-
 void ClearRows(Container& table) {
-  for (const auto& row : table.rows) UnregisterTree(*row);
+  for (const auto& row : table.rows) {
+    if (row) UnregisterTree(*row);
+  }
   table.rows.clear();
+  table.received.reset();
+  table.received_column.clear();
   table.cursor = kNoRow;
 }
 
-void TakeTable(Container& table, const wire::Table& answer) {
+bool IsPlain(const Slot& slot) {
+  return slot.type != RFCTYPE_STRUCTURE && slot.type != RFCTYPE_TABLE;
+}
+
+// The cell of a plain slot of an answer's row, as the answer has it; initial
+// where it has none that fits. A value taken replaces all that counts of a
+// cell, so a cell used before needs no clearing first.
+void ReceivedCell(const Container& table, std::size_t row, std::size_t index, Cell& cell) {
+  const Slot& slot = (*table.row_slots)[index];
+  const std::vector<wire::Value>& values = table.received->rows[row];
+  const std::size_t column = table.received_column[index];
+  if (column < values.size() && TakeWireValue(slot, cell, values[column])) return;
+  cell = InitialCell(slot);
+}
+
+// Keeps the answer's rows, to be made into cells as they are read.
+void TakeTable(Container& table, wire::Table&& answer) {
   ClearRows(table);
   const std::vector<Slot>& slots = *table.row_slots;
-  std::vector<std::size_t> column_of(slots.size(), answer.columns.size());
+  table.received_column.assign(slots.size(), answer.columns.size());
   for (std::size_t i = 0; i < slots.size(); ++i) {
     const auto found = std::find(answer.columns.begin(), answer.columns.end(), Utf8(slots[i].name));
-    column_of[i] = static_cast<std::size_t>(found - answer.columns.begin());
+    table.received_column[i] = static_cast<std::size_t>(found - answer.columns.begin());
   }
-  for (const auto& values : answer.rows) {
-    // Each cell as the answer has it; initial where it has none that fits.
-    // A plain field that takes its value is not made initial first: the
-    // value replaces all that would count of it.
-    std::vector<Cell> cells(slots.size());
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-      const Slot& slot = slots[i];
-      const wire::Value* value = column_of[i] < values.size() ? &values[column_of[i]] : nullptr;
-      const bool plain = slot.type != RFCTYPE_STRUCTURE && slot.type != RFCTYPE_TABLE;
-      if (plain && value != nullptr && TakeWireValue(slot, cells[i], *value)) continue;
-      cells[i] = InitialCell(slot);
-      if (!plain && value != nullptr) TakeWireValue(slot, cells[i], *value);
-    }
-    AppendFilledRow(table, std::move(cells));
-  }
+  table.rows.assign(answer.rows.size(), nullptr);
+  table.received = std::make_shared<const wire::Table>(std::move(answer));
   table.cursor = table.rows.empty() ? kNoRow : 0;
 }
 
@@ -386,7 +409,7 @@ wire::Value WireValue(const Slot& slot, const Cell& cell) {
   return wire::Value{};
 }
 
-wire::Table WireTable(const Slot& slot, const Container& table) {
+wire::Table WireTable(const Slot& slot, Container& table) {
   wire::Table out;
   out.name = Utf8(slot.name);
   const std::vector<Slot> slots = SlotsOf(*table.type);
@@ -396,9 +419,10 @@ wire::Table WireTable(const Slot& slot, const Container& table) {
     out.columns.push_back(Utf8(slots[i].name));
     sent.push_back(i);
   }
-  for (const auto& row : table.rows) {
+  for (std::size_t row = 0; row < table.rows.size(); ++row) {
+    const Container& cells = RowOf(table, row);
     std::vector<wire::Value> values;
-    for (const std::size_t i : sent) values.push_back(WireValue(slots[i], row->cells[i]));
+    for (const std::size_t i : sent) values.push_back(WireValue(slots[i], cells.cells[i]));
     out.rows.push_back(std::move(values));
   }
   return out;
@@ -441,11 +465,36 @@ std::shared_ptr<Container> NewFunction(const std::shared_ptr<FunctionDesc>& desc
 }
 
 void UnregisterTree(const Container& container) {
-  Containers().Remove(container.number);
+  if (container.number != 0) Containers().Remove(container.number);
   for (const Cell& cell : container.cells) {
     if (cell.child) UnregisterTree(*cell.child);
   }
-  for (const auto& row : container.rows) UnregisterTree(*row);
+  for (const auto& row : container.rows) {
+    if (row) UnregisterTree(*row);
+  }
+}
+
+Container& RowOf(Container& table, std::size_t index) {
+  std::shared_ptr<Container>& row = table.rows[index];
+  if (row) return *row;
+  const std::vector<Slot>& slots = *table.row_slots;
+  std::vector<Cell> cells(slots.size());
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    if (IsPlain(slots[i])) {
+      ReceivedCell(table, index, i, cells[i]);
+      continue;
+    }
+    cells[i] = InitialCell(slots[i]);
+    const std::vector<wire::Value>& values = table.received->rows[index];
+    const std::size_t column = table.received_column[i];
+    if (column < values.size()) TakeWireValue(slots[i], cells[i], values[column]);
+  }
+  row = std::make_shared<Container>();
+  row->kind = Container::Kind::kStructure;
+  row->type = table.type;
+  row->slots = SlotList(table.row_slots);
+  row->cells = std::move(cells);
+  return *row;
 }
 
 void RequestOf(const Container& function, wire::Message& request) {
@@ -461,7 +510,7 @@ void RequestOf(const Container& function, wire::Message& request) {
   }
 }
 
-void TakeAnswer(Container& function, const wire::Message& answer) {
+void TakeAnswer(Container& function, wire::Message& answer) {
   for (std::size_t i = 0; i < function.slots.size(); ++i) {
     const Slot& slot = function.slots[i];
     if (!function.active[i] || !Receives(slot.direction)) continue;
@@ -472,7 +521,7 @@ void TakeAnswer(Container& function, const wire::Message& answer) {
       const auto table = std::find_if(answer.tables.begin(), answer.tables.end(),
                                       [&](const wire::Table& t) { return t.name == name; });
       if (table != answer.tables.end()) {
-        TakeTable(*cell.child, *table);
+        TakeTable(*cell.child, std::move(*table));
       } else {
         ClearRows(*cell.child);
       }
@@ -494,44 +543,80 @@ namespace {
 // row.
 struct Target {
   std::shared_ptr<Container> held;  // the container named, which holds a table's rows
-  Container* container = nullptr;   // the container of the field: it, or the table's current row
-  std::size_t index = 0;
-  const Slot& slot() const { return container->slots[index]; }
-  Cell& cell() const { return container->cells[index]; }
+  const Slot* field = nullptr;
+  Cell* value = nullptr;  // in the container of the field: it, or the table's current row
+  const Slot& slot() const { return *field; }
+  Cell& cell() const { return *value; }
 };
 
+// How a Set or Get uses the field it names: a plain field of a row of an
+// answer is read without making the row's container.
+enum class Use { kAny, kReadPlain };
+
 RFC_RC FindTarget(DATA_CONTAINER_HANDLE handle, const SAP_UC* name, Target& target,
-                  RFC_ERROR_INFO* info) {
+                  RFC_ERROR_INFO* info, Use use = Use::kAny) {
   target.held = Containers().Find(NumberOf(handle));
   if (target.held == nullptr) return InvalidHandle(info, "DATA_CONTAINER_HANDLE");
-  target.container = target.held.get();
-  if (target.container->kind == Container::Kind::kTable) {
-    const Container& table = *target.container;
+  Container* container = target.held.get();
+  // A row of an answer not yet made: its slots are the table's row slots.
+  bool unmade_row = false;
+  if (container->kind == Container::Kind::kTable) {
+    Container& table = *container;
     if (table.cursor >= table.rows.size()) {
       return CallerFault(info, RFC_TABLE_MOVE_EOF, "The table has no current row");
     }
-    target.container = table.rows[table.cursor].get();
+    unmade_row = !table.rows[table.cursor];
+    if (!unmade_row) container = table.rows[table.cursor].get();
   }
-  // The name as the caller gave it, read in place: most calls find it.
-  std::size_t length = 0;
-  while (name != nullptr && length < kLongestCallerText && name[length] != 0) ++length;
-  const std::u16string_view text(name, length);
-  const auto& slots = target.container->slots;
+  // The name as the caller gave it, compared in place: most calls find it.
+  // A slot's name holds no terminator, so the comparison ends at the
+  // caller's terminator at the latest.
+  static const SAP_UC kNoName[] = {0};
+  const SAP_UC* caller = name != nullptr ? name : kNoName;
+  const auto same = [caller](const Slot& slot) {
+    const std::size_t size = slot.name.size();
+    for (std::size_t i = 0; i < size; ++i) {
+      if (caller[i] != slot.name[i]) return false;
+    }
+    return caller[size] == 0;
+  };
+  const Slot* slots = nullptr;
+  std::size_t count = 0;
+  if (unmade_row) {
+    slots = container->row_slots->data();
+    count = container->row_slots->size();
+  } else if (container->slots.size() != 0) {
+    slots = &container->slots[0];
+    count = container->slots.size();
+  }
   // Callers mostly ask for the fields in their order: the one after the
   // field found last is tried first. Names are unique in a container, so
   // the search finds the same field either way.
-  thread_local std::size_t next_field = 0;
-  if (next_field < slots.size() && slots[next_field].name == text) {
-    target.index = next_field++;
+  std::size_t& next_field = target.held->next_field;
+  std::size_t index = 0;
+  if (next_field < count && same(slots[next_field])) {
+    index = next_field;
+  } else {
+    while (index < count && !same(slots[index])) ++index;
+  }
+  if (index < count) {
+    next_field = index + 1;
+    target.field = &slots[index];
+    if (unmade_row && use == Use::kReadPlain && IsPlain(slots[index])) {
+      Container& table = *container;
+      ReceivedCell(table, table.cursor, index, table.read_cell);
+      target.value = &table.read_cell;
+    } else {
+      if (unmade_row) container = &RowOf(*container, container->cursor);
+      target.field = &container->slots[index];
+      target.value = &container->cells[index];
+    }
     return RFC_OK;
   }
-  for (target.index = 0; target.index < slots.size(); ++target.index) {
-    if (slots[target.index].name == text) {
-      next_field = target.index + 1;
-      return RFC_OK;
-    }
-  }
-  return CallerFault(info, RFC_INVALID_PARAMETER, "field '" + Utf8(text) + "' not found");
+  std::size_t length = 0;
+  while (length < kLongestCallerText && caller[length] != 0) ++length;
+  return CallerFault(info, RFC_INVALID_PARAMETER,
+                     "field '" + Utf8(std::u16string_view(caller, length)) + "' not found");
 }
 
 RFC_RC WrongType(RFC_ERROR_INFO* info, const Slot& slot, const char* function) {
@@ -547,18 +632,22 @@ RFC_RC NotConvertible(RFC_ERROR_INFO* info, const Slot& slot, std::u16string_vie
 
 // The value's text form, as RfcGetChars and RfcGetString give it; false
 // for a structure or table.
-bool TextForm(const Slot& slot, const Cell& cell, std::u16string& text) {
+// A text kept as text is given in place; the others are made in `made`.
+bool TextForm(const Slot& slot, const Cell& cell, std::u16string& made, std::u16string_view& text) {
   if (HasFixedText(slot.type) || slot.type == RFCTYPE_STRING || slot.type == RFCTYPE_BCD) {
     text = cell.text;
-  } else if (IsInteger(slot.type)) {
-    text = Ascii(std::to_string(cell.integer));
+    return true;
+  }
+  if (IsInteger(slot.type)) {
+    made = Ascii(std::to_string(cell.integer));
   } else if (slot.type == RFCTYPE_FLOAT) {
-    text = FloatText(cell.number);
+    made = FloatText(cell.number);
   } else if (slot.type == RFCTYPE_BYTE || slot.type == RFCTYPE_XSTRING) {
-    text = Ascii(Hex(cell.bytes));
+    made = Ascii(Hex(cell.bytes));
   } else {
     return false;
   }
+  text = made;
   return true;
 }
 
@@ -603,7 +692,7 @@ RFC_RC SetFromText(const Target& target, std::u16string_view value, RFC_ERROR_IN
     }
     case RFCTYPE_BCD: {
       std::u16string canonical;
-      if (!ParseDecimal(value, slot.length, slot.decimals, canonical)) {
+      if (!ParseDecimal(std::u16string_view(value), slot.length, slot.decimals, canonical)) {
         return NotConvertible(info, slot, value);
       }
       cell.text = std::move(canonical);
@@ -690,9 +779,12 @@ NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcGetChars(DATA_CONTAINER_HANDLE dataHandle,
                                                RFC_CHAR* charBuffer, unsigned bufferLength,
                                                RFC_ERROR_INFO* errorInfo) {
   Target target;
-  if (const RFC_RC rc = FindTarget(dataHandle, name, target, errorInfo); rc != RFC_OK) return rc;
-  std::u16string text;
-  if (!TextForm(target.slot(), target.cell(), text)) {
+  if (const RFC_RC rc = FindTarget(dataHandle, name, target, errorInfo, Use::kReadPlain);
+      rc != RFC_OK)
+    return rc;
+  std::u16string made;
+  std::u16string_view text;
+  if (!TextForm(target.slot(), target.cell(), made, text)) {
     return WrongType(errorInfo, target.slot(), "RfcGetChars");
   }
   if (charBuffer == nullptr) return InvalidParameter(errorInfo, "charBuffer");
@@ -743,8 +835,9 @@ NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcGetString(DATA_CONTAINER_HANDLE dataHandle
                                                 RFC_ERROR_INFO* errorInfo) {
   Target target;
   if (const RFC_RC rc = FindTarget(dataHandle, name, target, errorInfo); rc != RFC_OK) return rc;
-  std::u16string text;
-  if (!TextForm(target.slot(), target.cell(), text)) {
+  std::u16string made;
+  std::u16string_view text;
+  if (!TextForm(target.slot(), target.cell(), made, text)) {
     return WrongType(errorInfo, target.slot(), "RfcGetString");
   }
   if (stringLength != nullptr) *stringLength = static_cast<unsigned>(text.size());
@@ -770,7 +863,9 @@ NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcSetInt(DATA_CONTAINER_HANDLE dataHandle, c
 NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcGetInt(DATA_CONTAINER_HANDLE dataHandle, const SAP_UC* name,
                                              RFC_INT* value, RFC_ERROR_INFO* errorInfo) {
   Target target;
-  if (const RFC_RC rc = FindTarget(dataHandle, name, target, errorInfo); rc != RFC_OK) return rc;
+  if (const RFC_RC rc = FindTarget(dataHandle, name, target, errorInfo, Use::kReadPlain);
+      rc != RFC_OK)
+    return rc;
   std::int64_t number = 0;
   if (const RFC_RC rc = ReadInteger(target, number, errorInfo, "RfcGetInt"); rc != RFC_OK) {
     return rc;
@@ -795,7 +890,9 @@ NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcSetInt2(DATA_CONTAINER_HANDLE dataHandle, 
 NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcGetInt2(DATA_CONTAINER_HANDLE dataHandle, const SAP_UC* name,
                                               RFC_INT2* value, RFC_ERROR_INFO* errorInfo) {
   Target target;
-  if (const RFC_RC rc = FindTarget(dataHandle, name, target, errorInfo); rc != RFC_OK) return rc;
+  if (const RFC_RC rc = FindTarget(dataHandle, name, target, errorInfo, Use::kReadPlain);
+      rc != RFC_OK)
+    return rc;
   const RFCTYPE type = target.slot().type;
   if (type != RFCTYPE_INT2 && type != RFCTYPE_INT1) {
     return WrongType(errorInfo, target.slot(), "RfcGetInt2");
@@ -817,7 +914,9 @@ NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcSetDate(DATA_CONTAINER_HANDLE dataHandle, 
 NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcGetDate(DATA_CONTAINER_HANDLE dataHandle, const SAP_UC* name,
                                               RFC_DATE emptyDate, RFC_ERROR_INFO* errorInfo) {
   Target target;
-  if (const RFC_RC rc = FindTarget(dataHandle, name, target, errorInfo); rc != RFC_OK) return rc;
+  if (const RFC_RC rc = FindTarget(dataHandle, name, target, errorInfo, Use::kReadPlain);
+      rc != RFC_OK)
+    return rc;
   if (target.slot().type != RFCTYPE_DATE) return WrongType(errorInfo, target.slot(), "RfcGetDate");
   if (emptyDate == nullptr) return InvalidParameter(errorInfo, "RFC_DATE emptyDate");
   std::copy_n(target.cell().text.data(), kDateLength, emptyDate);
@@ -836,7 +935,9 @@ NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcSetTime(DATA_CONTAINER_HANDLE dataHandle, 
 NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcGetTime(DATA_CONTAINER_HANDLE dataHandle, const SAP_UC* name,
                                               RFC_TIME emptyTime, RFC_ERROR_INFO* errorInfo) {
   Target target;
-  if (const RFC_RC rc = FindTarget(dataHandle, name, target, errorInfo); rc != RFC_OK) return rc;
+  if (const RFC_RC rc = FindTarget(dataHandle, name, target, errorInfo, Use::kReadPlain);
+      rc != RFC_OK)
+    return rc;
   if (target.slot().type != RFCTYPE_TIME) return WrongType(errorInfo, target.slot(), "RfcGetTime");
   if (emptyTime == nullptr) return InvalidParameter(errorInfo, "RFC_TIME emptyTime");
   std::copy_n(target.cell().text.data(), kTimeLength, emptyTime);
@@ -956,8 +1057,11 @@ NWRFC_API RFC_STRUCTURE_HANDLE NWRFC_CALL nwrfc::RfcGetCurrentRow(RFC_TABLE_HAND
     CallerFault(errorInfo, RFC_TABLE_MOVE_EOF, "The table has no current row");
     return nullptr;
   }
+  RowOf(*table, table->cursor);
+  const std::shared_ptr<Container>& row = table->rows[table->cursor];
+  if (row->number == 0) row->number = Containers().Add(row);
   Succeed(errorInfo);
-  return HandleOf<RFC_STRUCTURE_HANDLE>(table->rows[table->cursor]->number);
+  return HandleOf<RFC_STRUCTURE_HANDLE>(row->number);
 }
 
 NWRFC_API RFC_STRUCTURE_HANDLE NWRFC_CALL nwrfc::RfcAppendNewRow(RFC_TABLE_HANDLE tableHandle,

@@ -59,15 +59,26 @@ inline constexpr std::size_t kNoRow = std::numeric_limits<std::size_t>::max();
 struct Container {
   enum class Kind { kFunction, kStructure, kTable };
   Kind kind = Kind::kStructure;
+  // Its handle; 0 for a row of a received table until a caller asks for the
+  // row's handle (most callers read the rows through the table's handle).
   std::uintptr_t number = 0;
   std::shared_ptr<FunctionDesc> function;  // kFunction
   std::shared_ptr<TypeDesc> type;          // kStructure, kTable (its row type)
   SlotList slots;                          // parameters or fields; a table's rows have them
   std::shared_ptr<const std::vector<Slot>> row_slots;  // kTable: the slots of each row
   std::vector<Cell> cells;
-  std::vector<bool> active;                      // kFunction: parameters sent and received
-  std::vector<std::shared_ptr<Container>> rows;  // kTable
+  std::vector<bool> active;  // kFunction: parameters sent and received
+  // kTable: its rows. A row of an answer stays null until something other
+  // than reading a plain field needs its container: until then its cells
+  // are made one at a time, as they are read, from the answer's row.
+  std::vector<std::shared_ptr<Container>> rows;
+  std::shared_ptr<const wire::Table> received;  // the answer's rows
+  std::vector<std::size_t> received_column;     // by slot; past the columns: none
+  Cell read_cell;                               // the cell read last of such a row
   std::size_t cursor = kNoRow;
+  // The field after the one a Set or Get found last in this container (in a
+  // table: in its rows), tried first by the next.
+  std::size_t next_field = 0;
 };
 
 Registry<Container>& Containers();
@@ -83,6 +94,10 @@ void UnregisterTree(const Container& container);
 // values, tables), and the answer's values taken back (EXPORT, CHANGING,
 // tables); what the answer lacks is left at its initial value.
 void RequestOf(const Container& function, wire::Message& request);
-void TakeAnswer(Container& function, const wire::Message& answer);
+void TakeAnswer(Container& function, wire::Message& answer);
+
+// The container of a table's row, made from the answer's row when it has
+// none yet.
+Container& RowOf(Container& table, std::size_t index);
 
 }  // namespace nwrfc_standin

@@ -11,7 +11,7 @@ namespace nwrfc_standin {
 
 using namespace nwrfc;
 
-// Clears the info and sets RFC_OK; returns RFC_OK.
+// Sets RFC_OK, group OK and every text of the info empty; returns RFC_OK.
 RFC_RC Succeed(RFC_ERROR_INFO* info);
 
 // Fills code, group, key and message (UTF-8, cut to the record's 127 and

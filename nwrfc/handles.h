@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace nwrfc_standin {
 
@@ -17,23 +18,37 @@ inline std::uintptr_t NewHandleNumber() {
   return next.fetch_add(16);
 }
 
+// A lock for the registries' few map operations: a caller makes one lookup
+// per field it sets or gets, nearly always from one thread, so the lock is
+// as light as it can be; a thread that finds it taken yields until it is free.
+class SpinLock {
+ public:
+  void lock() {
+    while (taken_.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
+  }
+  void unlock() { taken_.clear(std::memory_order_release); }
+
+ private:
+  std::atomic_flag taken_ = ATOMIC_FLAG_INIT;
+};
+
 template <typename Record>
 class Registry {
  public:
   std::uintptr_t Add(std::shared_ptr<Record> record) {
     const std::uintptr_t number = NewHandleNumber();
-    const std::lock_guard<std::mutex> lock(mutex_);
+    const std::lock_guard<SpinLock> lock(lock_);
     Forget(number);
     records_[number] = std::move(record);
     return number;
   }
   void AddAs(std::uintptr_t number, std::shared_ptr<Record> record) {
-    const std::lock_guard<std::mutex> lock(mutex_);
+    const std::lock_guard<SpinLock> lock(lock_);
     Forget(number);
     records_[number] = std::move(record);
   }
   std::shared_ptr<Record> Find(std::uintptr_t number) {
-    const std::lock_guard<std::mutex> lock(mutex_);
+    const std::lock_guard<SpinLock> lock(lock_);
     // A caller mostly asks for the handle it asked for last (a table's
     // fields row by row): that one is at hand without a search.
     if (number == last_number_ && last_) return last_;
@@ -44,7 +59,7 @@ class Registry {
     return last_;
   }
   std::shared_ptr<Record> Remove(std::uintptr_t number) {
-    const std::lock_guard<std::mutex> lock(mutex_);
+    const std::lock_guard<SpinLock> lock(lock_);
     Forget(number);
     const auto found = records_.find(number);
     if (found == records_.end()) return nullptr;
@@ -58,7 +73,7 @@ class Registry {
     if (number == last_number_) last_.reset();
   }
 
-  std::mutex mutex_;
+  SpinLock lock_;
   std::map<std::uintptr_t, std::shared_ptr<Record>> records_;
   std::uintptr_t last_number_ = 0;
   std::shared_ptr<Record> last_;  // the record of last_number_, while registered

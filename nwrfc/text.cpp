@@ -71,12 +71,12 @@ std::string Utf8(std::u16string_view text) {
   return out;
 }
 
-std::u16string Utf16(std::string_view text) {
-  // No more units than bytes (four bytes make two units at most): written
-  // in place, cut to what was written.
-  std::u16string out(text.size(), u'\0');
+std::size_t Utf16Into(std::string_view text, char16_t* out, std::size_t room) {
   std::size_t written = 0;
-  for (std::size_t at = 0; at < text.size();) {
+  const auto put = [&](char16_t unit) {
+    if (written < room) out[written++] = unit;
+  };
+  for (std::size_t at = 0; at < text.size() && written < room;) {
     const unsigned char byte = static_cast<unsigned char>(text[at]);
     if (byte < 0x80) {
       out[written++] = byte;
@@ -86,20 +86,27 @@ std::u16string Utf16(std::string_view text) {
     char32_t code = 0;
     const std::size_t length = DecodeUtf8(text, at, code);
     if (length == 0) {
-      out[written++] = u'\uFFFD';
+      put(u'\uFFFD');
       ++at;
       continue;
     }
     at += length;
     if (code >= 0x10000) {
       code -= 0x10000;
-      out[written++] = static_cast<char16_t>(0xD800 + (code >> 10));
-      out[written++] = static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+      put(static_cast<char16_t>(0xD800 + (code >> 10)));
+      put(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
     } else {
-      out[written++] = static_cast<char16_t>(code);
+      put(static_cast<char16_t>(code));
     }
   }
-  out.resize(written);
+  return written;
+}
+
+std::u16string Utf16(std::string_view text) {
+  // No more units than bytes (four bytes make two units at most): written
+  // in place, cut to what was written.
+  std::u16string out(text.size(), u'\0');
+  out.resize(Utf16Into(text, out.data(), out.size()));
   return out;
 }
 

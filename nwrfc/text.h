@@ -19,6 +19,8 @@ inline constexpr std::size_t kLongestCallerText = 65536;
 std::string Utf8(std::u16string_view text);
 // Malformed UTF-8 becomes U+FFFD, one for each byte that starts no character.
 std::u16string Utf16(std::string_view text);
+// The units of Utf16(text), as many as room holds, written to out; how many.
+std::size_t Utf16Into(std::string_view text, char16_t* out, std::size_t room);
 // Whether text is valid UTF-8.
 bool IsUtf8(std::string_view text);
 

@@ -599,8 +599,25 @@ void CheckCalls(RFC_CONNECTION_HANDLE handle) {
             std::all_of(date, date + 8, [](SAP_UC c) { return c >= u'0' && c <= u'9'; }),
         "a call with a table in its answer", [&] { return std::string(Describe(info)); });
 
-  // The handles of a function's tables and rows go with it.
+  // A received row is the caller's to change; its other fields and the
+  // other rows stay as they came.
+  RfcMoveTo(ts, 1, &info);
+  const std::u16string other_before = Chars(ts, "STATUS", 9);
+  RfcMoveTo(ts, 2, &info);
+  const RFC_RC set = SetChars(ts, "STATUS", "ONLINE");
   const RFC_STRUCTURE_HANDLE row = RfcGetCurrentRow(ts, &info);
+  const bool row_changed = set == RFC_OK && row != nullptr &&
+                           Chars(row, "STATUS", 9) == Padded("ONLINE", 9) &&
+                           Chars(row, "TS", 30) == Padded("PSAPTEMP", 30);
+  RfcMoveTo(ts, 1, &info);
+  Check(row_changed && Chars(ts, "STATUS", 9) == other_before,
+        "a received row changed, the others as they came", [&] {
+          return std::string(row_changed ? "" : "the changed row reads otherwise; ") +
+                 "the other row's STATUS '" + A(Chars(ts, "STATUS", 9)) + "', before '" +
+                 A(other_before) + "'";
+        });
+
+  // The handles of a function's tables and rows go with it.
   RfcDestroyFunction(sizes, &info);
   Check(RfcGetRowCount(ts, &rows, &info) == RFC_INVALID_HANDLE &&
             RfcGetChars(row, u"TS", date, 8, &info) == RFC_INVALID_HANDLE,

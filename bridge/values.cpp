@@ -1,0 +1,285 @@
+#include "bridge/values.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "bridge/text.h"
+#include "wire/packed.h"
+
+namespace bridge {
+
+using namespace nwrfc;
+
+namespace {
+
+// Room for a packed number's text: 31 digits, sign, point and blanks.
+constexpr unsigned kDecimalTextUnits = 48;
+// Text fields of up to this many characters are read into the stack.
+constexpr unsigned kShortTextUnits = 256;
+// Room for a text field whose value is longer than the caller's field.
+constexpr unsigned kLongTextUnits = 4096;
+
+// The characters of a field, as many as the caller's field holds, in small
+// when they fit, else in large; a value longer than that is read whole and
+// cut, as the classic side cuts it. Null when the library cannot give them.
+const SAP_UC* Characters(const NwFunctions& nw, DATA_CONTAINER_HANDLE container, const SAP_UC* name,
+                         unsigned length, SAP_UC (&small)[kShortTextUnits], std::u16string& large) {
+  RFC_ERROR_INFO info;
+  // Most fields are short: their characters need no buffer of their own.
+  SAP_UC* buffer = small;
+  if (length > kShortTextUnits) {
+    large.assign(length, u' ');
+    buffer = large.data();
+  }
+  RFC_RC rc = nw.GetChars(container, name, buffer, length, &info);
+  if (rc == RFC_BUFFER_TOO_SMALL) {
+    large.assign(kLongTextUnits, u' ');
+    buffer = large.data();
+    rc = nw.GetChars(container, name, buffer, kLongTextUnits, &info);
+  }
+  return rc == RFC_OK ? buffer : nullptr;
+}
+
+wire::Value ReadCharacters(const NwFunctions& nw, DATA_CONTAINER_HANDLE container,
+                           const SAP_UC* name, unsigned length) {
+  SAP_UC small[kShortTextUnits];
+  std::u16string large;
+  const SAP_UC* text = Characters(nw, container, name, length, small, large);
+  return text != nullptr ? wire::Value::Text(Latin1FromUtf16(text, length)) : wire::Value();
+}
+
+// A packed number's decimal text in the classic side's form, written to
+// out; its length, or kNoDecimal when the library cannot give it or it is
+// no number.
+std::size_t DecimalText(const NwFunctions& nw, DATA_CONTAINER_HANDLE container, const SAP_UC* name,
+                        char (&out)[kDecimalTextUnits + 1]) {
+  RFC_ERROR_INFO info;
+  SAP_UC text[kDecimalTextUnits];
+  if (nw.GetChars(container, name, text, kDecimalTextUnits, &info) != RFC_OK) return kNoDecimal;
+  return CanonicalDecimalInto(std::u16string_view(text, kDecimalTextUnits), out);
+}
+
+// Characters into a classic field of length bytes: as many as fit, the rest
+// blanks (what the classic side writes for a text value, and for none).
+void WriteLatin1(const SAP_UC* text, std::size_t units, unsigned char* at, unsigned length) {
+  const std::size_t written = text != nullptr ? Latin1IntoBytes(text, units, at, length) : 0;
+  std::memset(at + written, ' ', length - written);
+}
+
+template <typename Integer>
+void WriteInteger(unsigned char* at, Integer number) {
+  std::memcpy(at, &number, sizeof(number));
+}
+
+// One column of the current row into the classic row, as the classic side
+// writes the value ReadValue gives for it.
+void ReadColumn(const NwFunctions& nw, DATA_CONTAINER_HANDLE table, const NamedField& column,
+                unsigned char* at) {
+  const SAP_UC* name = column.wide_name.c_str();
+  RFC_ERROR_INFO info;
+  switch (column.type) {
+    case kInteger4: {
+      RFC_INT number = 0;
+      if (nw.GetInt(table, name, &number, &info) != RFC_OK) number = 0;
+      WriteInteger<std::int32_t>(at, number);
+      return;
+    }
+    case kInteger2: {
+      RFC_INT2 number = 0;
+      if (nw.GetInt2(table, name, &number, &info) != RFC_OK) number = 0;
+      WriteInteger<std::int16_t>(at, number);
+      return;
+    }
+    case kDate: {
+      RFC_DATE date;
+      const bool read = nw.GetDate(table, name, date, &info) == RFC_OK;
+      WriteLatin1(read ? date : nullptr, 8, at, column.length);
+      return;
+    }
+    case kTime: {
+      RFC_TIME time;
+      const bool read = nw.GetTime(table, name, time, &info) == RFC_OK;
+      WriteLatin1(read ? time : nullptr, 6, at, column.length);
+      return;
+    }
+    case kPacked: {
+      char decimal[kDecimalTextUnits + 1];
+      const std::size_t length = DecimalText(nw, table, name, decimal);
+      if (length == kNoDecimal || !wire::DecimalToPacked(std::string_view(decimal, length),
+                                                         column.decimals, at, column.length)) {
+        wire::WritePackedZero(at, column.length);
+      }
+      return;
+    }
+    default: {
+      SAP_UC small[kShortTextUnits];
+      std::u16string large;
+      WriteLatin1(Characters(nw, table, name, column.length, small, large), column.length, at,
+                  column.length);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+bool SetValue(const NwFunctions& nw, DATA_CONTAINER_HANDLE container, const NamedField& field,
+              const wire::Value& value, RFC_ERROR_INFO& info) {
+  if (value.kind == wire::Value::Kind::kNone) return true;
+  const std::u16string& name = field.wide_name;
+  if (!field.members.empty()) {
+    if (value.kind != wire::Value::Kind::kRecord) return true;
+    RFC_STRUCTURE_HANDLE structure = nullptr;
+    if (nw.GetStructure(container, name.c_str(), &structure, &info) != RFC_OK) return false;
+    for (const NamedField& member : field.members) {
+      const wire::Value* member_value = wire::FindField(value.fields, member.name);
+      if (member_value != nullptr && !SetValue(nw, structure, member, *member_value, info)) {
+        return false;
+      }
+    }
+    return true;
+  }
+  switch (value.kind) {
+    case wire::Value::Kind::kInteger:
+      if (field.type == kInteger2) {
+        return nw.SetInt2(container, name.c_str(), static_cast<RFC_INT2>(value.integer), &info) ==
+               RFC_OK;
+      }
+      return nw.SetInt(container, name.c_str(), static_cast<RFC_INT>(value.integer), &info) ==
+             RFC_OK;
+    case wire::Value::Kind::kText: {
+      const std::u16string text = Utf16FromLatin1(value.text);
+      if (field.type == kDate && text.size() == 8) {
+        return nw.SetDate(container, name.c_str(), text.data(), &info) == RFC_OK;
+      }
+      if (field.type == kTime && text.size() == 6) {
+        return nw.SetTime(container, name.c_str(), text.data(), &info) == RFC_OK;
+      }
+      return nw.SetChars(container, name.c_str(), text.data(), static_cast<unsigned>(text.size()),
+                         &info) == RFC_OK;
+    }
+    case wire::Value::Kind::kDecimal: {
+      const std::u16string text = Utf16FromLatin1(value.text);
+      return nw.SetChars(container, name.c_str(), text.data(), static_cast<unsigned>(text.size()),
+                         &info) == RFC_OK;
+    }
+    default:
+      return true;
+  }
+}
+
+wire::Value ReadValue(const NwFunctions& nw, DATA_CONTAINER_HANDLE container,
+                      const NamedField& field) {
+  const std::u16string& name = field.wide_name;
+  RFC_ERROR_INFO info;
+  if (!field.members.empty()) {
+    RFC_STRUCTURE_HANDLE structure = nullptr;
+    if (nw.GetStructure(container, name.c_str(), &structure, &info) != RFC_OK) {
+      return wire::Value();
+    }
+    std::vector<wire::Field> members;
+    for (const NamedField& member : field.members) {
+      members.push_back({member.name, ReadValue(nw, structure, member)});
+    }
+    return wire::Value::Record(std::move(members));
+  }
+  switch (field.type) {
+    case kInteger4: {
+      RFC_INT number = 0;
+      if (nw.GetInt(container, name.c_str(), &number, &info) != RFC_OK) return wire::Value();
+      return wire::Value::Integer(number);
+    }
+    case kInteger2: {
+      RFC_INT2 number = 0;
+      if (nw.GetInt2(container, name.c_str(), &number, &info) != RFC_OK) return wire::Value();
+      return wire::Value::Integer(number);
+    }
+    case kDate: {
+      RFC_DATE date;
+      if (nw.GetDate(container, name.c_str(), date, &info) != RFC_OK) return wire::Value();
+      return wire::Value::Text(Latin1FromUtf16(date, 8));
+    }
+    case kTime: {
+      RFC_TIME time;
+      if (nw.GetTime(container, name.c_str(), time, &info) != RFC_OK) return wire::Value();
+      return wire::Value::Text(Latin1FromUtf16(time, 6));
+    }
+    case kPacked: {
+      char decimal[kDecimalTextUnits + 1];
+      const std::size_t length = DecimalText(nw, container, name.c_str(), decimal);
+      return length != kNoDecimal ? wire::Value::Decimal(std::string_view(decimal, length))
+                                  : wire::Value();
+    }
+    default:
+      return ReadCharacters(nw, container, name.c_str(), field.length);
+  }
+}
+
+bool SendTable(const NwFunctions& nw, RFC_FUNCTION_HANDLE function, const NamedTable& named,
+               const wire::Table& rows, RFC_ERROR_INFO& info) {
+  const std::u16string& name = named.wide_name;
+  RFC_TABLE_HANDLE table = nullptr;
+  if (nw.GetTable(function, name.c_str(), &table, &info) != RFC_OK) return false;
+  for (const std::vector<wire::Value>& values : rows.rows) {
+    if (nw.AppendNewRow(table, &info) == nullptr) return false;
+    for (std::size_t column = 0; column < named.columns.size() && column < values.size();
+         ++column) {
+      if (!SetValue(nw, table, named.columns[column], values[column], info)) return false;
+    }
+  }
+  return true;
+}
+
+wire::Table ReceiveTable(const NwFunctions& nw, RFC_FUNCTION_HANDLE function,
+                         const NamedTable& named) {
+  wire::Table received{named.name, {}, {}};
+  for (const NamedField& column : named.columns) received.columns.push_back(column.name);
+  const std::u16string& name = named.wide_name;
+  RFC_ERROR_INFO info;
+  RFC_TABLE_HANDLE table = nullptr;
+  unsigned count = 0;
+  if (nw.GetTable(function, name.c_str(), &table, &info) != RFC_OK ||
+      nw.GetRowCount(table, &count, &info) != RFC_OK) {
+    return received;
+  }
+  received.rows.reserve(count);
+  for (unsigned row = 0; row < count; ++row) {
+    if (nw.MoveTo(table, row, &info) != RFC_OK) break;
+    std::vector<wire::Value> values;
+    values.reserve(named.columns.size());
+    for (const NamedField& column : named.columns) values.push_back(ReadValue(nw, table, column));
+    received.rows.push_back(std::move(values));
+  }
+  return received;
+}
+
+void ReceiveRows(const NwFunctions& nw, RFC_FUNCTION_HANDLE function, const NamedTable& named) {
+  RowSink& sink = *named.sink;
+  RFC_ERROR_INFO info;
+  RFC_TABLE_HANDLE table = nullptr;
+  unsigned count = 0;
+  if (nw.GetTable(function, named.wide_name.c_str(), &table, &info) != RFC_OK ||
+      nw.GetRowCount(table, &count, &info) != RFC_OK) {
+    count = 0;
+  }
+  unsigned char* rows = sink.Rows(count);
+  if (rows == nullptr || count == 0) return;
+  const std::size_t row_length = sink.RowLength();
+  // A column that does not lie wholly within the row is not written.
+  std::vector<const NamedField*> written;
+  for (const NamedField& column : named.columns) {
+    if (column.offset <= row_length && column.length <= row_length - column.offset) {
+      written.push_back(&column);
+    }
+  }
+  for (unsigned row = 0; row < count; ++row) {
+    if (nw.MoveTo(table, row, &info) != RFC_OK) {
+      sink.Keep(row);
+      return;
+    }
+    unsigned char* start = rows + static_cast<std::size_t>(row) * row_length;
+    for (const NamedField* column : written) ReadColumn(nw, table, *column, start + column->offset);
+  }
+}
+
+}  // namespace bridge
