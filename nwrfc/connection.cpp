@@ -21,6 +21,7 @@
 #include "nwrfc/errors.h"
 #include "nwrfc/ini.h"
 #include "nwrfc/metadata.h"
+#include "nwrfc/port_base.h"
 #include "nwrfc/text.h"
 #include "wire/frame.h"
 #include "wire/socket.h"
@@ -34,7 +35,6 @@ namespace {
 constexpr int kOpenTimeoutMs = 60000;
 // A waiting exchange looks for a cancel this often.
 constexpr auto kCancelTick = std::chrono::milliseconds(20);
-constexpr unsigned kDefaultPortBase = 3300;
 
 struct Connection {
   std::uintptr_t number = 0;
@@ -61,20 +61,6 @@ std::string Text(const Parameters& parameters, const char16_t* name) {
 bool Has(const Parameters& parameters, const char16_t* name) {
   const auto found = parameters.find(name);
   return found != parameters.end() && !found->second.empty();
-}
-
-// QUILLMARK_NWRFC_PORT_BASE takes the place of 3300 in the gateway port
-// 33NN, so that the stand-in reaches a sapsim on a free port; read at each
-// open. A value that is not a number from 1 to 65436 is ignored.
-unsigned PortBase() {
-  const char* text = std::getenv("QUILLMARK_NWRFC_PORT_BASE");
-  if (text == nullptr || *text == '\0' || std::strlen(text) > 5) return kDefaultPortBase;
-  unsigned value = 0;
-  for (const char* c = text; *c != '\0'; ++c) {
-    if (*c < '0' || *c > '9') return kDefaultPortBase;
-    value = value * 10 + static_cast<unsigned>(*c - '0');
-  }
-  return value >= 1 && value <= 65535 - 99 ? value : kDefaultPortBase;
 }
 
 std::string LocalHostName() {
@@ -498,7 +484,7 @@ nwrfc::RfcOpenConnection(const RFC_CONNECTION_PARAMETER* connectionParams, unsig
     return nullptr;
   }
   const std::string host = Text(parameters, u"ASHOST");
-  const unsigned port = PortBase() + sysnr;
+  const unsigned port = PortBase(std::getenv("QUILLMARK_NWRFC_PORT_BASE"), host) + sysnr;
   const std::string partner = host + ":" + std::to_string(port);
   const wire::Deadline deadline = wire::DeadlineAfter(kOpenTimeoutMs);
 

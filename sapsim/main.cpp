@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   for (const sapsim::ListeningSystem& system : server.systems()) {
-    std::printf("listening %s 127.0.0.1:%u\n", system.system->name.c_str(),
+    std::printf("listening %s %s:%u\n", system.system->name.c_str(), system.system->address.c_str(),
                 static_cast<unsigned>(system.port));
   }
   std::fflush(stdout);

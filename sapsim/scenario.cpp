@@ -1,5 +1,7 @@
 #include "sapsim/scenario.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -54,6 +56,16 @@ long long NumberAt(const Json& value, const std::string& where, long long low, l
     Fail(where, "must lie from " + std::to_string(low) + " to " + std::to_string(high));
   }
   return number;
+}
+
+// An IPv4 address in 127.0.0.0/8, dotted decimal as inet_pton reads it (four
+// parts, no leading zeros); its value in host byte order.
+std::uint32_t LoopbackAt(const std::string& text, const std::string& where) {
+  in_addr parsed{};
+  if (inet_pton(AF_INET, text.c_str(), &parsed) != 1) Fail(where, "must be an IPv4 address");
+  const std::uint32_t value = ntohl(parsed.s_addr);
+  if ((value >> 24) != 127) Fail(where, "must lie in 127.0.0.0/8 (sapsim serves loopback only)");
+  return value;
 }
 
 bool TrueAt(const Json& value, const std::string& where) {
@@ -209,12 +221,16 @@ void ReadTablespaces(const Json& object, const std::string& where, System& syste
 System ReadSystem(const Json& value, const std::string& where) {
   const Json& object = ObjectAt(value, where);
   CheckKeys(object, where,
-            {"name", "port", "logon", "system_info", "tablespaces", "generate_tablespaces",
-             "cpu_rows", "faults", "vendor_like"});
+            {"name", "address", "port", "logon", "system_info", "tablespaces",
+             "generate_tablespaces", "cpu_rows", "faults", "vendor_like"});
   System system;
   system.name = TextAt(object, "name", where, 32, false);
   if (system.name.find_first_of(" \t\r\n") != std::string::npos) {
     Fail(where + ".name", "must not hold blanks");
+  }
+  if (object.contains("address")) {
+    system.address = TextAt(object, "address", where, 15, false);
+    system.address_value = LoopbackAt(system.address, where + ".address");
   }
   if (object.contains("port")) {
     system.port = static_cast<std::uint16_t>(NumberAt(object["port"], where + ".port", 0, 65535));
@@ -260,12 +276,12 @@ Scenario ReadScenario(const Json& document) {
   }
   Scenario scenario;
   std::set<std::string> names;
-  std::set<std::uint16_t> ports;
+  std::set<std::pair<std::uint32_t, std::uint16_t>> ports;  // address, port
   for (std::size_t i = 0; i < object["systems"].size(); ++i) {
     const std::string where = "systems[" + std::to_string(i) + "]";
     System system = ReadSystem(object["systems"][i], where);
     if (!names.insert(system.name).second) Fail(where + ".name", "is not unique");
-    if (system.port != 0 && !ports.insert(system.port).second) {
+    if (system.port != 0 && !ports.insert({system.address_value, system.port}).second) {
       Fail(where + ".port", "is not unique");
     }
     scenario.systems.push_back(std::move(system));

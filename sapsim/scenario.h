@@ -52,6 +52,11 @@ struct Tablespace {
 
 struct System {
   std::string name;
+  // The loopback address it is served on, as written and in host byte order:
+  // sapsim serves loopback only, so two systems of one scenario can differ by
+  // host as they do on a real network.
+  std::string address = "127.0.0.1";
+  std::uint32_t address_value = 0x7F000001;
   std::uint16_t port = 0;  // 0: a free one
   Logon logon;
   std::map<std::string, std::string> system_info;  // RFCSI field -> value

@@ -120,10 +120,11 @@ bool Server::Listen(const Scenario& scenario, std::string& error) {
   for (const System& system : scenario.systems) {
     ListeningSystem listening{&system, wire::kNoSocket, 0};
     std::string why;
-    listening.listener = wire::ListenOnLoopback(system.port, listening.port, why);
+    listening.listener =
+        wire::ListenOnLoopback(system.port, listening.port, why, system.address_value);
     if (listening.listener == wire::kNoSocket) {
-      error = "cannot listen for " + system.name + " on 127.0.0.1:" + std::to_string(system.port) +
-              ": " + why;
+      error = "cannot listen for " + system.name + " on " + system.address + ":" +
+              std::to_string(system.port) + ": " + why;
       return false;
     }
     systems_.push_back(listening);

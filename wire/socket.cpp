@@ -286,7 +286,12 @@ void ShutdownSocket(SocketHandle socket) {
 #endif
 }
 
-SocketHandle ListenOnLoopback(std::uint16_t port, std::uint16_t& bound_port, std::string& error) {
+SocketHandle ListenOnLoopback(std::uint16_t port, std::uint16_t& bound_port, std::string& error,
+                              std::uint32_t loopback_address) {
+  if ((loopback_address >> 24) != 127) {
+    error = "not a loopback address";
+    return kNoSocket;
+  }
   if (!StartNetwork()) {
     error = "the socket library did not start";
     return kNoSocket;
@@ -302,7 +307,7 @@ SocketHandle ListenOnLoopback(std::uint16_t port, std::uint16_t& bound_port, std
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_addr.s_addr = htonl(loopback_address);
   if (::bind(Native(listener), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
       ::listen(Native(listener), 16) != 0 || !MakeNonBlocking(listener)) {
 #if defined(_WIN32)

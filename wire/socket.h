@@ -43,8 +43,10 @@ enum class ConnectResult { kOk, kUnreachable, kTimeout };
 ConnectResult ConnectTo(const std::string& host, std::uint16_t port, Deadline deadline,
                         SocketHandle& out);
 
-// A listener on 127.0.0.1; port 0 picks a free one, bound_port tells which.
-SocketHandle ListenOnLoopback(std::uint16_t port, std::uint16_t& bound_port, std::string& error);
+// A listener on a loopback address (127.0.0.1 unless one of 127.0.0.0/8 is
+// given, in host byte order); port 0 picks a free one, bound_port tells which.
+SocketHandle ListenOnLoopback(std::uint16_t port, std::uint16_t& bound_port, std::string& error,
+                              std::uint32_t loopback_address = 0x7F000001);
 
 // A waiting connection of the listener, or kNoSocket.
 SocketHandle AcceptConnection(SocketHandle listener);

@@ -43,7 +43,9 @@ merged over the defaults (its "files" merged over the defaults' "files"). A case
                folder ("lacks": the file exists and holds none of the texts)
   max_seconds  the run must end within this many seconds
   bridge       what differs when the sensor runs on the bridge (--way bridge): "stdout",
-               "exit", "after" in its place; or {"skip": REASON} for a case that way cannot run
+               "exit", "after", "sapsim_log" in its place, "why" a note for the reader of why
+               that way differs; {"sysnr": N} the system number a command line sets for the
+               logons; or {"skip": REASON} for a case that way cannot run
   nw_library   (bridge way only; such a case runs on no other) the NW library the bridge finds
                beside it: "missing", "incomplete" (a library of the right machine type that
                lacks the functions: the classic stand-in under the NW library's name),
@@ -54,9 +56,19 @@ merged over the defaults (its "files" merged over the defaults' "files"). A case
 
 With --way bridge the sensor runs with the bridge librfc32 (bin/bridge/) and the stand-in
 NW RFC library beside it instead of the stand-in classic library. The NW library reaches a
-system at its host and gateway port 33NN of the system number; QUILLMARK_NWRFC_PORT_BASE puts
-sapsim's port (or the free port) there for the case's profiles, which must therefore all name
-one port base.
+system at its host and gateway port 33NN of the system number, never by the gateway service
+that the classic library follows; QUILLMARK_NWRFC_PORT_BASE puts sapsim's port (or the free
+port) there. The logons are those of the case's description-file entries when it has one,
+else of its profiles; a logon's target is what its Gwservice (GWSERV) names: ${PORT:NAME},
+${FREEPORT} or a number. When all logons go to one target by one system number, the setting
+is that one base and nothing else changes. When they go to several, each target gets a
+loopback address of its own, the first in file order 127.0.0.1, the next 127.0.0.2 and so on:
+sapsim serves each system there ("address"), the Hostname of each such profile (the ASHOST of
+each such entry) is set to its target's address whatever it named, and the setting lists
+HOST=BASE per address. A profile without a Hostname line keeps the host the sensor carries
+over from the profile before it. The free port is held bound on every address, so nobody
+answers at it on 127.0.0.K either. A case whose logons reach one target by two system
+numbers is not run on the bridge way.
 
 Texts may use ${PORT:NAME} (the port sapsim serves system NAME on), ${FREEPORT} (a loopback
 port nobody listens on) and ${SCRAMBLE:password} (the stored field that quillmark-profile
@@ -120,11 +132,12 @@ def profile_text(fields):
 
 
 def free_port():
-    """A loopback port nobody listens on, and the socket that holds it: bound, never listening,
-    until the case ends. A connection to it is refused, and no program started meanwhile (the
-    sapsim of a case running beside it, which asks for any free port) is given it."""
+    """A port nobody listens on, and the socket that holds it: bound, never listening, until
+    the case ends. A connection to it is refused, and no program started meanwhile (the
+    sapsim of a case running beside it, which asks for any free port) is given it. It is
+    bound on every address, so this holds on each loopback address (127.0.0.K) too."""
     held = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    held.bind(("127.0.0.1", 0))
+    held.bind(("0.0.0.0", 0))
     return held.getsockname()[1], held
 
 
@@ -286,9 +299,9 @@ class Sapsim:
             pending += chunk
             while b"\n" in pending:
                 line, pending = pending.split(b"\n", 1)
-                match = re.match(r"listening (\S+) 127\.0\.0\.1:(\d+)", line.decode())
+                match = re.match(r"listening (\S+) (127\.\d+\.\d+\.\d+):(\d+)", line.decode())
                 if match:
-                    self.ports[match.group(1)] = match.group(2)
+                    self.ports[match.group(1)] = match.group(3)
 
     def log(self):
         try:
@@ -451,45 +464,133 @@ def leading_number(text):
     return int(match.group(1)) if match else 0
 
 
-def port_base(case, env, sapsim, free):
-    """The port base that takes the case's logons to their gateway ports: from the entries
-    of a description file when the case has one (the sensor logs on through it), else from
-    the profiles; "bridge": {"sysnr": N} names the system number a command line sets. None
-    when nothing names a port; SeveralBases when the logons need more than one."""
-    described, profiled = set(), set()
+# A gateway service that names a target: a sapsim system's port, the free port, a number.
+LOGON_TARGET = re.compile(r"\s*(\$\{PORT:[^}]*\}|\$\{FREEPORT\}|\d+)\s*$")
+LOOPBACK = "127.0.0.1"
+
+
+def logon_target(service):
+    """The target a gateway service names, as written ("${PORT:P01}"), or None."""
+    match = LOGON_TARGET.match(service or "")
+    return match.group(1) if match else None
+
+
+def profile_text_fields(text):
+    return dict(re.findall(r"(?m)^(Hostname|Sysnr|Gwservice)\.*:[ ]?([^\r\n]*)", text))
+
+
+def description_entries(text):
+    """The entries of a description file: its lines split where a line starts with DEST=."""
+    entries = [[]]
+    for line in text.split("\n"):
+        if line.startswith("DEST=") and entries[-1]:
+            entries.append([])
+        entries[-1].append(line)
+    return entries
+
+
+def description_fields(lines):
+    return dict(line.rstrip("\r").split("=", 1) for line in lines if "=" in line)
+
+
+def logon_entries(case):
+    """(kind, target, system number) of each logon the case's files describe: the entries of
+    its description files when it has one (the sensor logs on through them), else its
+    profiles; "bridge": {"sysnr": N} names the system number a command line sets."""
+    described, profiled = [], []
     sysnr_override = case.get("bridge", {}).get("sysnr")
+
+    def sysnr_of(fields):
+        return sysnr_override if sysnr_override is not None else \
+            leading_number(fields.get("Sysnr", fields.get("SYSNR", "")))
+
     contents = list(case.get("files", {}).values()) + list(case.get("drive_files", {}).values())
     for content in contents:
         if isinstance(content, dict) and "profile" in content:
             fields = dict(content["profile"])
-            service = expand(fields.get("Gwservice", ""), env, sapsim, free).strip()
-            sysnr = sysnr_override if sysnr_override is not None else \
-                leading_number(fields.get("Sysnr", ""))
-            if service.isdigit():
-                profiled.add(int(service) - sysnr)
+            profiled.append(("profile", logon_target(fields.get("Gwservice")), sysnr_of(fields)))
         elif isinstance(content, (str, dict)) and "Gwservice" in str(content):
-            text = expand(content["text"] if isinstance(content, dict) else content, env, sapsim,
-                          free)
-            fields = dict(re.findall(r"(?m)^(Gwservice|Sysnr)\.*:[ ]?(.*)$", text))
-            sysnr = sysnr_override if sysnr_override is not None else \
-                leading_number(fields.get("Sysnr", ""))
-            if fields.get("Gwservice", "").strip().isdigit():
-                profiled.add(int(fields["Gwservice"]) - sysnr)
+            fields = profile_text_fields(content["text"] if isinstance(content, dict) else content)
+            profiled.append(("profile", logon_target(fields.get("Gwservice")), sysnr_of(fields)))
         elif isinstance(content, str) and "DEST=" in content:
-            entry = dict(line.split("=", 1) for line in expand(content, env, sapsim, free)
-                         .replace("\r", "").split("\n") if "=" in line)
-            if entry.get("GWSERV", "").strip().isdigit():
-                described.add(int(entry["GWSERV"]) - leading_number(entry.get("SYSNR", "")))
-    bases = described or profiled
-    if len(bases) > 1:
-        raise SeveralBases(sorted(bases))
-    return bases.pop() if bases else None
+            for lines in description_entries(content):
+                fields = description_fields(lines)
+                if "DEST" in fields:
+                    described.append(("described", logon_target(fields.get("GWSERV")),
+                                      leading_number(fields.get("SYSNR", ""))))
+    return [entry for entry in described or profiled if entry[1] is not None]
+
+
+def bridge_hosts(case):
+    """The loopback address of each logon target when the case's logons need several port
+    bases (several targets, or one by two system numbers); {} when one base takes them all.
+    The first target keeps 127.0.0.1."""
+    entries = logon_entries(case)
+    if len({(target, sysnr) for _, target, sysnr in entries}) <= 1:
+        return {}
+    hosts, sysnrs = {}, {}
+    for _, target, sysnr in entries:
+        if sysnrs.setdefault(target, sysnr) != sysnr:
+            raise SeveralBases(f"{target} by the system numbers {sysnrs[target]} and {sysnr}")
+        hosts.setdefault(target, f"127.0.0.{len(hosts) + 1}")
+    return hosts
+
+
+def port_base_setting(case, hosts, env, sapsim, free):
+    """QUILLMARK_NWRFC_PORT_BASE for the case's logons: the one base that takes them to their
+    gateway ports, or with hosts one HOST=BASE per target; None when nothing names a port."""
+    bases = {}
+    for _, target, sysnr in logon_entries(case):
+        bases[hosts.get(target, LOOPBACK)] = int(expand(target, env, sapsim, free)) - sysnr
+    if not hosts:
+        return str(bases.popitem()[1]) if bases else None
+    return ",".join(f"{host}={base}" for host, base in bases.items())
+
+
+def scenario_on_hosts(scenario, hosts):
+    """The scenario with each system that a logon target names on its address."""
+    systems = []
+    for system in scenario.get("systems", []):
+        address = hosts.get("${PORT:" + str(system.get("name")) + "}", LOOPBACK)
+        systems.append(dict(system, address=address) if address != LOOPBACK else system)
+    return dict(scenario, systems=systems)
+
+
+def files_on_hosts(files, hosts, kind):
+    """The files with the host of each logon entry of this kind set to its target's address."""
+    if not hosts:
+        return files
+    rewritten = {}
+    for path, content in files.items():
+        if kind == "profile" and isinstance(content, dict) and "profile" in content:
+            target = logon_target(dict(content["profile"]).get("Gwservice"))
+            if target in hosts:
+                content = dict(content, profile=[
+                    [name, hosts[target] if name == "Hostname" else value]
+                    for name, value in content["profile"]])
+        elif kind == "profile" and isinstance(content, (str, dict)) and "Gwservice" in str(content):
+            text = content["text"] if isinstance(content, dict) else content
+            target = logon_target(profile_text_fields(text).get("Gwservice"))
+            if target in hosts:
+                text = re.sub(r"(?m)^(Hostname\.*:[ ]?)[^\r\n]*", lambda m: m.group(1) + hosts[target],
+                              text)
+                content = dict(content, text=text) if isinstance(content, dict) else text
+        elif kind == "described" and isinstance(content, str) and "DEST=" in content:
+            entries = []
+            for lines in description_entries(content):
+                target = logon_target(description_fields(lines).get("GWSERV"))
+                if target in hosts:
+                    lines = [re.sub(r"^ASHOST=[^\r]*", "ASHOST=" + hosts[target], line)
+                             for line in lines]
+                entries.append("\n".join(lines))
+            content = "\n".join(entries)
+        rewritten[path] = content
+    return rewritten
 
 
 class SeveralBases(Exception):
-    """The NW library reaches every system at the port of its system number, and the one
-    port base of a run takes only one system's port there: a case whose logons go to
-    several sapsim systems cannot run on the bridge way."""
+    """The NW library reaches a system at its host and the port of its system number: a
+    case whose logons reach one target by two system numbers cannot run on the bridge way."""
 
 
 def runs_without_library(case):
@@ -513,20 +614,24 @@ def run_case(env, case):
     os.makedirs(root)
     sapsim = None
     created = []
+    hosts = bridge_hosts(case) if env.way == "bridge" else {}
+    entry_kind = logon_entries(case)[0][0] if hosts else None
     free, held_port = free_port()
     try:
         if "sapsim" in case:
-            sapsim = Sapsim(env, case["sapsim"], root)
-        write_files(root, case.get("files", {}), env, sapsim, free, [])
+            sapsim = Sapsim(env, scenario_on_hosts(case["sapsim"], hosts), root)
+        write_files(root, files_on_hosts(case.get("files", {}), hosts, entry_kind), env, sapsim,
+                    free, [])
         if case.get("drive_files"):
-            write_files(env.drive_root(), case["drive_files"], env, sapsim, free, created)
+            write_files(env.drive_root(), files_on_hosts(case["drive_files"], hosts, entry_kind),
+                        env, sapsim, free, created)
         cwd = os.path.join(root, *case.get("cwd", ".").split("/"))
         os.makedirs(cwd, exist_ok=True)
         run_env = env.wine_env() if env.target == "wine" else dict(os.environ)
         if env.way == "bridge":
-            base = port_base(case, env, sapsim, free)
-            if base is not None:
-                run_env["QUILLMARK_NWRFC_PORT_BASE"] = str(base)
+            setting = port_base_setting(case, hosts, env, sapsim, free)
+            if setting is not None:
+                run_env["QUILLMARK_NWRFC_PORT_BASE"] = setting
         for key, value in case.get("env", {}).items():
             run_env[key] = expand(value, env, sapsim, free)
         args = [expand(a, env, sapsim, free) for a in case.get("args", [])]
@@ -690,8 +795,7 @@ def main():
         except SeveralBases as several:
             with lock:
                 skipped.append(case["name"])
-                print(f"skip {case['name']} [{label}]: its logons need the port bases "
-                      f"{several.args[0]}")
+                print(f"skip {case['name']} [{label}]: its logons reach {several.args[0]}")
             return
         except CaseFailure as failure:
             message = str(failure)

@@ -41,14 +41,15 @@ inline fs::path NewDirectory(const char* prefix) {
   return pattern;
 }
 
-// A running sapsim and the ports of its systems.
+// A running sapsim and the addresses and ports of its systems.
 struct Sapsim {
   pid_t pid = -1;
   std::map<std::string, std::uint16_t> ports;
+  std::map<std::string, std::string> addresses;
   std::string error;
 };
 
-// Starts sapsim and reads its "listening NAME 127.0.0.1:PORT" lines.
+// Starts sapsim and reads its "listening NAME ADDRESS:PORT" lines.
 inline Sapsim StartSapsim(const fs::path& scenario, const fs::path& log, std::size_t systems) {
   Sapsim sapsim;
   int out[2];
@@ -86,8 +87,10 @@ inline Sapsim StartSapsim(const fs::path& scenario, const fs::path& log, std::si
   std::istringstream lines(text);
   std::string word, name, address;
   while (lines >> word >> name >> address) {
-    if (word == "listening" && address.rfind("127.0.0.1:", 0) == 0) {
-      sapsim.ports[name] = static_cast<std::uint16_t>(std::stoi(address.substr(10)));
+    const std::size_t colon = address.rfind(':');
+    if (word == "listening" && address.rfind("127.", 0) == 0 && colon != std::string::npos) {
+      sapsim.addresses[name] = address.substr(0, colon);
+      sapsim.ports[name] = static_cast<std::uint16_t>(std::stoi(address.substr(colon + 1)));
     }
   }
   if (sapsim.ports.size() != systems) sapsim.error = "sapsim printed: " + text;

@@ -93,6 +93,19 @@ TEST(SapsimTest, RefusesABadScenarioWithAClearMessage) {
        "systems[0].tablespaces[0].tpctused: must lie from -2147483648 to 2147483647"},
       {R"({"systems": [{"name": "A", "logon": {"hang": true}, "tablespaces": [{"name": "T", "status": "ONLINE", "tused": 1}]}]})",
        "systems[0].tablespaces[0]: unknown key \"tused\""},
+      {R"({"systems": [{"name": "A", "address": "10.0.0.5", "logon": {"hang": true}}]})",
+       "systems[0].address: must lie in 127.0.0.0/8"},
+      {R"({"systems": [{"name": "A", "address": "localhost", "logon": {"hang": true}}]})",
+       "systems[0].address: must be an IPv4 address"},
+      {R"({"systems": [{"name": "A", "address": "127.0.0.05", "logon": {"hang": true}}]})",
+       "systems[0].address: must be an IPv4 address"},
+      {R"({"systems": [{"name": "A", "address": "127.0.0.256", "logon": {"hang": true}}]})",
+       "systems[0].address: must be an IPv4 address"},
+      {R"({"systems": [{"name": "A", "address": "", "logon": {"hang": true}}]})",
+       "systems[0].address: must not be empty"},
+      {R"({"systems": [{"name": "A", "address": "127.0.0.5", "port": 40999, "logon": {"hang": true}},
+                       {"name": "B", "address": "127.0.0.5", "port": 40999, "logon": {"hang": true}}]})",
+       "systems[1].port: is not unique"},
       {R"({"systems": [)", "is not JSON"},
   };
   const fs::path directory = NewDirectory("sapsim-bad");
@@ -106,6 +119,30 @@ TEST(SapsimTest, RefusesABadScenarioWithAClearMessage) {
     EXPECT_NE(ReadFile(directory / "stderr").find(c.message), std::string::npos)
         << ReadFile(directory / "stderr");
   }
+  fs::remove_all(directory);
+}
+
+TEST(SapsimTest, ASystemIsServedOnTheLoopbackAddressItNames) {
+  // An address no other test serves on, so that what listens there is A's
+  // alone.
+  const fs::path directory = NewDirectory("sapsim-address");
+  WriteFile(directory / "scenario.json",
+            R"({"systems": [{"name": "A", "address": "127.45.67.89", "logon": {"hang": true}},
+                            {"name": "B", "logon": {"hang": true}}]})");
+  const Sapsim sapsim = StartSapsim(directory / "scenario.json", directory / "log", 2);
+  ASSERT_TRUE(sapsim.error.empty()) << sapsim.error;
+  EXPECT_EQ(sapsim.addresses.at("A"), "127.45.67.89");
+  EXPECT_EQ(sapsim.addresses.at("B"), "127.0.0.1");
+  wire::SocketHandle client = wire::kNoSocket;
+  ASSERT_EQ(
+      wire::ConnectTo("127.45.67.89", sapsim.ports.at("A"), wire::DeadlineAfter(1000), client),
+      wire::ConnectResult::kOk);
+  wire::CloseSocket(client);
+  // B's listener is on 127.0.0.1 only.
+  EXPECT_EQ(
+      wire::ConnectTo("127.45.67.89", sapsim.ports.at("B"), wire::DeadlineAfter(1000), client),
+      wire::ConnectResult::kUnreachable);
+  EXPECT_EQ(StopSapsim(sapsim.pid, std::chrono::seconds(3)), 0);
   fs::remove_all(directory);
 }
 
