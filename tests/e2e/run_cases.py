@@ -41,7 +41,8 @@ merged over the defaults (its "files" merged over the defaults' "files"). A case
   after        {"exists": [...], "absent": [...], "equals": {path: content},
                "contains": {path: [text, ...]}, "lacks": {path: [text, ...]}} in the case
                folder ("lacks": the file exists and holds none of the texts)
-  max_seconds  the run must end within this many seconds
+  max_seconds  the run must end within this many seconds (under Wine timed once the prefix's
+               Wine session is up: see wake_wine)
   bridge       what differs when the sensor runs on the bridge (--way bridge): "stdout",
                "exit", "after", "sapsim_log" in its place, "why" a note for the reader of why
                that way differs; {"sysnr": N} the system number a command line sets for the
@@ -229,6 +230,18 @@ class Environment:
             env["WINEARCH"] = self.wine_arch
         env.pop("DISPLAY", None)
         return env
+
+    def wake_wine(self):
+        """Starts the prefix's Wine session if none is up. Its first program waits for the
+        Wine server, its system processes and a desktop that cannot start here (1 to 3.5 s,
+        with "The explorer process failed to start" on its standard error, measured before
+        the program itself exists); a probe's Windows has no such start. A case timing the
+        sensor runs right after this, while the session stays up (3 s after its last
+        program ends)."""
+        if self.target == "wine":
+            subprocess.run(WINE_FIXED_LAYOUT + ["wine", "cmd.exe", "/c", "exit"],
+                           env=self.wine_env(), stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
 
     def case_root(self, name):
         safe = re.sub(r"[^A-Za-z0-9_.-]", "_", name)
@@ -637,6 +650,8 @@ def run_case(env, case):
         args = [expand(a, env, sapsim, free) for a in case.get("args", [])]
         stdin = case.get("stdin")
         stdout_to = case.get("stdout_to")
+        if "max_seconds" in case:
+            env.wake_wine()
         started = time.time()
         try:
             own = env.lay_out_nw_library(case["nw_library"], root) if "nw_library" in case else None
