@@ -452,11 +452,6 @@ bool Receives(RFC_DIRECTION direction) {
 
 }  // namespace
 
-Registry<Container>& Containers() {
-  static Registry<Container> registry;
-  return registry;
-}
-
 std::shared_ptr<Container> NewFunction(const std::shared_ptr<FunctionDesc>& desc) {
   auto function = std::make_shared<Container>();
   function->kind = Container::Kind::kFunction;
@@ -582,8 +577,9 @@ struct Target {
 // answer is read without making the row's container.
 enum class Use { kAny, kReadPlain };
 
-RFC_RC FindTarget(DATA_CONTAINER_HANDLE handle, const SAP_UC* name, Target& target,
-                  RFC_ERROR_INFO* info, Use use = Use::kAny) {
+__attribute__((always_inline)) inline RFC_RC FindTarget(DATA_CONTAINER_HANDLE handle,
+                                                        const SAP_UC* name, Target& target,
+                                                        RFC_ERROR_INFO* info, Use use = Use::kAny) {
   target.held = Containers().Find(NumberOf(handle));
   if (target.held == nullptr) return InvalidHandle(info, "DATA_CONTAINER_HANDLE");
   Container* container = target.held.get();
@@ -602,7 +598,7 @@ RFC_RC FindTarget(DATA_CONTAINER_HANDLE handle, const SAP_UC* name, Target& targ
   // caller's terminator at the latest.
   static const SAP_UC kNoName[] = {0};
   const SAP_UC* caller = name != nullptr ? name : kNoName;
-  const auto same = [caller](const Slot& slot) {
+  const auto same = [caller](const Slot& slot) __attribute__((always_inline)) {
     const std::size_t size = slot.name.size();
     for (std::size_t i = 0; i < size; ++i) {
       if (caller[i] != slot.name[i]) return false;

@@ -92,7 +92,12 @@ struct Container {
   std::size_t next_field = 0;
 };
 
-Registry<Container>& Containers();
+// Every container's handle; looked up on each Set and Get, so at hand
+// without a call.
+inline Registry<Container>& Containers() {
+  static Registry<Container> registry;
+  return registry;
+}
 
 // A function's container for its description, registered with all its
 // structures and tables.
