@@ -76,13 +76,18 @@ bool ParseInteger(std::u16string_view text, std::int64_t& value) {
   return true;
 }
 
+// The longest canonical text of a packed number: a sign, 31 digits, a
+// point and a leading zero.
+constexpr std::size_t kLongestDecimalText = 2 * kLongestPacked + 2;
+
 // A decimal text for a packed field of length bytes with decimals digits
 // after the point, in its canonical form ("-12.50"); further fraction
 // digits are cut. The text is the caller's UTF-16 or the wire's ASCII.
-// canonical is written only when the text is a number that fits.
+// The canonical text is written to out (room for kLongestDecimalText
+// units) only when the text is a number that fits; its length, or 0.
 template <typename Char>
-bool ParseDecimal(std::basic_string_view<Char> value, unsigned length, unsigned decimals,
-                  std::u16string& canonical) {
+std::size_t ParseDecimalInto(std::basic_string_view<Char> value, unsigned length, unsigned decimals,
+                             char16_t* out) {
   const auto blank = [](Char c) { return c == Char(' ') || c == Char('\t'); };
   const auto digit = [](Char c) { return c >= Char('0') && c <= Char('9'); };
   while (!value.empty() && blank(value.front())) value.remove_prefix(1);
@@ -102,24 +107,35 @@ bool ParseDecimal(std::basic_string_view<Char> value, unsigned length, unsigned 
     while (at < value.size() && digit(value[at])) ++at;
     fraction = value.substr(fraction_start, at - fraction_start);
   }
-  if (at != value.size() || (whole.empty() && fraction.empty())) return false;
+  if (at != value.size() || (whole.empty() && fraction.empty())) return 0;
   while (!whole.empty() && whole.front() == Char('0')) whole.remove_prefix(1);
   if (fraction.size() > decimals) fraction = fraction.substr(0, decimals);
   if (length == 0 || length > kLongestPacked || whole.size() + decimals > 2 * length - 1) {
-    return false;
+    return 0;
   }
   bool zero = whole.empty();
   for (const Char c : fraction) zero = zero && c == Char('0');
-  canonical.clear();
-  canonical.reserve(2 + whole.size() + decimals);
-  if (negative && !zero) canonical.push_back(u'-');
-  if (whole.empty()) canonical.push_back(u'0');
-  for (const Char c : whole) canonical.push_back(static_cast<char16_t>(c));
+  std::size_t written = 0;
+  if (negative && !zero) out[written++] = u'-';
+  if (whole.empty()) out[written++] = u'0';
+  for (const Char c : whole) out[written++] = static_cast<char16_t>(c);
   if (decimals > 0) {
-    canonical.push_back(u'.');
-    for (const Char c : fraction) canonical.push_back(static_cast<char16_t>(c));
-    canonical.append(decimals - fraction.size(), u'0');
+    out[written++] = u'.';
+    for (const Char c : fraction) out[written++] = static_cast<char16_t>(c);
+    for (std::size_t i = fraction.size(); i < decimals; ++i) out[written++] = u'0';
   }
+  return written;
+}
+
+// As ParseDecimalInto, into canonical; false (canonical untouched) when the
+// text is no number that fits.
+template <typename Char>
+bool ParseDecimal(std::basic_string_view<Char> value, unsigned length, unsigned decimals,
+                  std::u16string& canonical) {
+  char16_t text[kLongestDecimalText];
+  const std::size_t written = ParseDecimalInto(value, length, decimals, text);
+  if (written == 0) return false;
+  canonical.assign(text, written);
   return true;
 }
 
@@ -809,6 +825,23 @@ bool ReadAnswerText(const Target& target, SAP_UC* buffer, unsigned length) {
   return true;
 }
 
+// A packed number of an answer's row read straight from the answer into
+// the caller's buffer, as the field's cell would give it: its canonical
+// text, then blanks. False where that takes more (no number that fits the
+// field, a buffer too small): the cell is then made and read.
+bool ReadAnswerDecimal(const Target& target, SAP_UC* buffer, unsigned length) {
+  if (target.value != nullptr || !target.answered || buffer == nullptr) return false;
+  const Slot& slot = target.slot();
+  if (slot.type != RFCTYPE_BCD || target.answer.kind != wire::Value::Kind::kDecimal) return false;
+  char16_t text[kLongestDecimalText];
+  const std::size_t written =
+      ParseDecimalInto(target.answer.text, slot.length, slot.decimals, text);
+  if (written == 0 || written > length) return false;
+  std::copy_n(text, written, buffer);
+  std::fill(buffer + written, buffer + length, u' ');
+  return true;
+}
+
 // An integer field of an answer's row read straight from the answer; false
 // where the cell must be made (another type, or a value that does not fit).
 bool ReadAnswerInteger(const Target& target, std::int64_t& number) {
@@ -842,7 +875,10 @@ NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcGetChars(DATA_CONTAINER_HANDLE dataHandle,
   if (const RFC_RC rc = FindTarget(dataHandle, name, target, errorInfo, Use::kReadPlain);
       rc != RFC_OK)
     return rc;
-  if (ReadAnswerText(target, charBuffer, bufferLength)) return Succeed(errorInfo);
+  if (ReadAnswerText(target, charBuffer, bufferLength) ||
+      ReadAnswerDecimal(target, charBuffer, bufferLength)) {
+    return Succeed(errorInfo);
+  }
   std::u16string made;
   std::u16string_view text;
   if (!TextForm(target.slot(), target.cell(), made, text)) {
