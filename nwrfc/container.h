@@ -94,7 +94,7 @@ struct Container {
 
 // Every container's handle; looked up on each Set and Get, so at hand
 // without a call.
-inline Registry<Container>& Containers() {
+__attribute__((always_inline)) inline Registry<Container>& Containers() {
   static Registry<Container> registry;
   return registry;
 }
