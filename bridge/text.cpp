@@ -24,6 +24,15 @@ std::size_t Latin1IntoBytes(const char16_t* text, std::size_t length, unsigned c
   // that is not.
   const std::size_t plain = length < room ? length : room;
   std::size_t written = 0;
+  // Four units at a time while all four are Latin-1.
+  while (written + 4 <= plain &&
+         (text[written] | text[written + 1] | text[written + 2] | text[written + 3]) <= 0xFF) {
+    out[written] = static_cast<unsigned char>(text[written]);
+    out[written + 1] = static_cast<unsigned char>(text[written + 1]);
+    out[written + 2] = static_cast<unsigned char>(text[written + 2]);
+    out[written + 3] = static_cast<unsigned char>(text[written + 3]);
+    written += 4;
+  }
   while (written < plain && text[written] <= 0xFF) {
     out[written] = static_cast<unsigned char>(text[written]);
     ++written;

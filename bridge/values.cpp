@@ -50,13 +50,24 @@ wire::Value ReadCharacters(const NwFunctions& nw, DATA_CONTAINER_HANDLE containe
 
 // A packed number's decimal text in the classic side's form, written to
 // out; its length, or kNoDecimal when the library cannot give it or it is
-// no number.
+// no number. A packed field of `bytes` bytes holds 2 * bytes - 1 digits: its
+// text, with sign, point and a leading zero, takes at most 2 * bytes + 2
+// characters, and is asked for in that many first (the library pads the
+// rest of the buffer with blanks, which are then read for nothing); a
+// longer one in all the room there is.
 std::size_t DecimalText(const NwFunctions& nw, DATA_CONTAINER_HANDLE container, const SAP_UC* name,
-                        char (&out)[kDecimalTextUnits + 1]) {
+                        unsigned bytes, char (&out)[kDecimalTextUnits + 1]) {
   RFC_ERROR_INFO info;
   SAP_UC text[kDecimalTextUnits];
-  if (nw.GetChars(container, name, text, kDecimalTextUnits, &info) != RFC_OK) return kNoDecimal;
-  return CanonicalDecimalInto(std::u16string_view(text, kDecimalTextUnits), out);
+  unsigned units =
+      bytes > 0 && 2 * bytes + 2 < kDecimalTextUnits ? 2 * bytes + 2 : kDecimalTextUnits;
+  RFC_RC rc = nw.GetChars(container, name, text, units, &info);
+  if (rc == RFC_BUFFER_TOO_SMALL && units < kDecimalTextUnits) {
+    units = kDecimalTextUnits;
+    rc = nw.GetChars(container, name, text, units, &info);
+  }
+  if (rc != RFC_OK) return kNoDecimal;
+  return CanonicalDecimalInto(std::u16string_view(text, units), out);
 }
 
 // Characters into a classic field of length bytes: as many as fit, the rest
@@ -104,7 +115,7 @@ void ReadColumn(const NwFunctions& nw, DATA_CONTAINER_HANDLE table, const NamedF
     }
     case kPacked: {
       char decimal[kDecimalTextUnits + 1];
-      const std::size_t length = DecimalText(nw, table, name, decimal);
+      const std::size_t length = DecimalText(nw, table, name, column.length, decimal);
       if (length == kNoDecimal || !wire::DecimalToPacked(std::string_view(decimal, length),
                                                          column.decimals, at, column.length)) {
         wire::WritePackedZero(at, column.length);
@@ -206,7 +217,7 @@ wire::Value ReadValue(const NwFunctions& nw, DATA_CONTAINER_HANDLE container,
     }
     case kPacked: {
       char decimal[kDecimalTextUnits + 1];
-      const std::size_t length = DecimalText(nw, container, name.c_str(), decimal);
+      const std::size_t length = DecimalText(nw, container, name.c_str(), field.length, decimal);
       return length != kNoDecimal ? wire::Value::Decimal(std::string_view(decimal, length))
                                   : wire::Value();
     }

@@ -76,13 +76,18 @@ bool ParseInteger(std::u16string_view text, std::int64_t& value) {
   return true;
 }
 
+// The longest canonical text of a packed number: a sign, 31 digits, a
+// point and a leading zero.
+constexpr std::size_t kLongestDecimalText = 2 * kLongestPacked + 2;
+
 // A decimal text for a packed field of length bytes with decimals digits
 // after the point, in its canonical form ("-12.50"); further fraction
 // digits are cut. The text is the caller's UTF-16 or the wire's ASCII.
-// canonical is written only when the text is a number that fits.
+// The canonical text is written to out (room for kLongestDecimalText
+// units) only when the text is a number that fits; its length, or 0.
 template <typename Char>
-bool ParseDecimal(std::basic_string_view<Char> value, unsigned length, unsigned decimals,
-                  std::u16string& canonical) {
+std::size_t ParseDecimalInto(std::basic_string_view<Char> value, unsigned length, unsigned decimals,
+                             char16_t* out) {
   const auto blank = [](Char c) { return c == Char(' ') || c == Char('\t'); };
   const auto digit = [](Char c) { return c >= Char('0') && c <= Char('9'); };
   while (!value.empty() && blank(value.front())) value.remove_prefix(1);
@@ -102,24 +107,35 @@ bool ParseDecimal(std::basic_string_view<Char> value, unsigned length, unsigned 
     while (at < value.size() && digit(value[at])) ++at;
     fraction = value.substr(fraction_start, at - fraction_start);
   }
-  if (at != value.size() || (whole.empty() && fraction.empty())) return false;
+  if (at != value.size() || (whole.empty() && fraction.empty())) return 0;
   while (!whole.empty() && whole.front() == Char('0')) whole.remove_prefix(1);
   if (fraction.size() > decimals) fraction = fraction.substr(0, decimals);
   if (length == 0 || length > kLongestPacked || whole.size() + decimals > 2 * length - 1) {
-    return false;
+    return 0;
   }
   bool zero = whole.empty();
   for (const Char c : fraction) zero = zero && c == Char('0');
-  canonical.clear();
-  canonical.reserve(2 + whole.size() + decimals);
-  if (negative && !zero) canonical.push_back(u'-');
-  if (whole.empty()) canonical.push_back(u'0');
-  for (const Char c : whole) canonical.push_back(static_cast<char16_t>(c));
+  std::size_t written = 0;
+  if (negative && !zero) out[written++] = u'-';
+  if (whole.empty()) out[written++] = u'0';
+  for (const Char c : whole) out[written++] = static_cast<char16_t>(c);
   if (decimals > 0) {
-    canonical.push_back(u'.');
-    for (const Char c : fraction) canonical.push_back(static_cast<char16_t>(c));
-    canonical.append(decimals - fraction.size(), u'0');
+    out[written++] = u'.';
+    for (const Char c : fraction) out[written++] = static_cast<char16_t>(c);
+    for (std::size_t i = fraction.size(); i < decimals; ++i) out[written++] = u'0';
   }
+  return written;
+}
+
+// As ParseDecimalInto, into canonical; false (canonical untouched) when the
+// text is no number that fits.
+template <typename Char>
+bool ParseDecimal(std::basic_string_view<Char> value, unsigned length, unsigned decimals,
+                  std::u16string& canonical) {
+  char16_t text[kLongestDecimalText];
+  const std::size_t written = ParseDecimalInto(value, length, decimals, text);
+  if (written == 0) return false;
+  canonical.assign(text, written);
   return true;
 }
 
@@ -270,7 +286,7 @@ void TakeRecord(Container& structure, const std::vector<wire::Field>& fields);
 
 // Sets the cell from the wire's value when it fits the field; true when it
 // did. A plain field's value is then the cell's one member that counts.
-bool TakeWireValue(const Slot& slot, Cell& cell, const wire::Value& value) {
+bool TakePlainValue(const Slot& slot, Cell& cell, const wire::PlainValue& value) {
   using Kind = wire::Value::Kind;
   // The value's characters, made only for the fields that take text.
   const auto characters = [&value] {
@@ -322,11 +338,20 @@ bool TakeWireValue(const Slot& slot, Cell& cell, const wire::Value& value) {
     cell.bytes = std::move(bytes);
     return true;
   }
-  if (slot.type == RFCTYPE_STRUCTURE && cell.child && value.kind == Kind::kRecord) {
+  return false;
+}
+
+bool TakeWireValue(const Slot& slot, Cell& cell, const wire::Value& value) {
+  if (value.kind == wire::Value::Kind::kRecord) {
+    if (slot.type != RFCTYPE_STRUCTURE || !cell.child) return false;
     TakeRecord(*cell.child, value.fields);
     return true;
   }
-  return false;
+  wire::PlainValue plain;
+  plain.kind = value.kind;
+  plain.text = value.text;
+  plain.integer = value.integer;
+  return TakePlainValue(slot, cell, plain);
 }
 
 void TakeRecord(Container& structure, const std::vector<wire::Field>& fields) {
@@ -365,14 +390,15 @@ bool IsPlain(const Slot& slot) {
 // cell, so a cell used before needs no clearing first.
 void ReceivedCell(const Container& table, std::size_t row, std::size_t index, Cell& cell) {
   const Slot& slot = (*table.row_slots)[index];
-  const std::vector<wire::Value>& values = table.received->rows[row];
+  const ReceivedTable& received = *table.received;
   const std::size_t column = table.received_column[index];
-  if (column < values.size() && TakeWireValue(slot, cell, values[column])) return;
+  if (column < received.columns && TakePlainValue(slot, cell, received.Cell(row, column))) return;
   cell = InitialCell(slot);
 }
 
 // Keeps the answer's rows, to be made into cells as they are read.
-void TakeTable(Container& table, wire::Table&& answer) {
+void TakeTable(Container& table, const wire::Table& answer,
+               const std::shared_ptr<const std::string>& payload, wire::TableCells&& cells) {
   ClearRows(table);
   const std::vector<Slot>& slots = *table.row_slots;
   table.received_column.assign(slots.size(), answer.columns.size());
@@ -380,8 +406,12 @@ void TakeTable(Container& table, wire::Table&& answer) {
     const auto found = std::find(answer.columns.begin(), answer.columns.end(), Utf8(slots[i].name));
     table.received_column[i] = static_cast<std::size_t>(found - answer.columns.begin());
   }
-  table.rows.assign(answer.rows.size(), nullptr);
-  table.received = std::make_shared<const wire::Table>(std::move(answer));
+  table.rows.assign(cells.rows, nullptr);
+  auto received = std::make_shared<ReceivedTable>();
+  received->payload = payload;
+  received->columns = answer.columns.size();
+  received->cells = std::move(cells);
+  table.received = std::move(received);
   table.cursor = table.rows.empty() ? kNoRow : 0;
 }
 
@@ -438,11 +468,6 @@ bool Receives(RFC_DIRECTION direction) {
 
 }  // namespace
 
-Registry<Container>& Containers() {
-  static Registry<Container> registry;
-  return registry;
-}
-
 std::shared_ptr<Container> NewFunction(const std::shared_ptr<FunctionDesc>& desc) {
   auto function = std::make_shared<Container>();
   function->kind = Container::Kind::kFunction;
@@ -484,10 +509,9 @@ Container& RowOf(Container& table, std::size_t index) {
       ReceivedCell(table, index, i, cells[i]);
       continue;
     }
+    // A cell of a row is never a record: a structure or table field of a
+    // received row keeps its initial value.
     cells[i] = InitialCell(slots[i]);
-    const std::vector<wire::Value>& values = table.received->rows[index];
-    const std::size_t column = table.received_column[i];
-    if (column < values.size()) TakeWireValue(slots[i], cells[i], values[column]);
   }
   row = std::make_shared<Container>();
   row->kind = Container::Kind::kStructure;
@@ -510,7 +534,9 @@ void RequestOf(const Container& function, wire::Message& request) {
   }
 }
 
-void TakeAnswer(Container& function, wire::Message& answer) {
+void TakeAnswer(Container& function, const wire::Message& answer,
+                const std::shared_ptr<const std::string>& payload,
+                std::vector<wire::TableCells>& cells) {
   for (std::size_t i = 0; i < function.slots.size(); ++i) {
     const Slot& slot = function.slots[i];
     if (!function.active[i] || !Receives(slot.direction)) continue;
@@ -521,7 +547,8 @@ void TakeAnswer(Container& function, wire::Message& answer) {
       const auto table = std::find_if(answer.tables.begin(), answer.tables.end(),
                                       [&](const wire::Table& t) { return t.name == name; });
       if (table != answer.tables.end()) {
-        TakeTable(*cell.child, std::move(*table));
+        TakeTable(*cell.child, *table, payload,
+                  std::move(cells[static_cast<std::size_t>(table - answer.tables.begin())]));
       } else {
         ClearRows(*cell.child);
       }
@@ -544,17 +571,31 @@ namespace {
 struct Target {
   std::shared_ptr<Container> held;  // the container named, which holds a table's rows
   const Slot* field = nullptr;
-  Cell* value = nullptr;  // in the container of the field: it, or the table's current row
+  // In the container of the field: it, or the table's current row. For a
+  // plain field read from a row of an answer not yet made, null until the
+  // cell is needed: the reader may take the answer's value as it is.
+  mutable Cell* value = nullptr;
+  Container* unmade_table = nullptr;  // the table of that row
+  std::size_t index = 0;              // the field's slot
+  bool answered = false;              // the answer has a value for the field
+  wire::PlainValue answer;            // that value
   const Slot& slot() const { return *field; }
-  Cell& cell() const { return *value; }
+  Cell& cell() const {
+    if (value == nullptr) {
+      ReceivedCell(*unmade_table, unmade_table->cursor, index, unmade_table->read_cell);
+      value = &unmade_table->read_cell;
+    }
+    return *value;
+  }
 };
 
 // How a Set or Get uses the field it names: a plain field of a row of an
 // answer is read without making the row's container.
 enum class Use { kAny, kReadPlain };
 
-RFC_RC FindTarget(DATA_CONTAINER_HANDLE handle, const SAP_UC* name, Target& target,
-                  RFC_ERROR_INFO* info, Use use = Use::kAny) {
+__attribute__((always_inline)) inline RFC_RC FindTarget(DATA_CONTAINER_HANDLE handle,
+                                                        const SAP_UC* name, Target& target,
+                                                        RFC_ERROR_INFO* info, Use use = Use::kAny) {
   target.held = Containers().Find(NumberOf(handle));
   if (target.held == nullptr) return InvalidHandle(info, "DATA_CONTAINER_HANDLE");
   Container* container = target.held.get();
@@ -573,7 +614,7 @@ RFC_RC FindTarget(DATA_CONTAINER_HANDLE handle, const SAP_UC* name, Target& targ
   // caller's terminator at the latest.
   static const SAP_UC kNoName[] = {0};
   const SAP_UC* caller = name != nullptr ? name : kNoName;
-  const auto same = [caller](const Slot& slot) {
+  const auto same = [caller](const Slot& slot) __attribute__((always_inline)) {
     const std::size_t size = slot.name.size();
     for (std::size_t i = 0; i < size; ++i) {
       if (caller[i] != slot.name[i]) return false;
@@ -604,8 +645,11 @@ RFC_RC FindTarget(DATA_CONTAINER_HANDLE handle, const SAP_UC* name, Target& targ
     target.field = &slots[index];
     if (unmade_row && use == Use::kReadPlain && IsPlain(slots[index])) {
       Container& table = *container;
-      ReceivedCell(table, table.cursor, index, table.read_cell);
-      target.value = &table.read_cell;
+      target.unmade_table = &table;
+      target.index = index;
+      const std::size_t column = table.received_column[index];
+      target.answered = column < table.received->columns;
+      if (target.answered) target.answer = table.received->Cell(table.cursor, column);
     } else {
       if (unmade_row) container = &RowOf(*container, container->cursor);
       target.field = &container->slots[index];
@@ -762,6 +806,55 @@ RFC_RC ReadInteger(const Target& target, std::int64_t& number, RFC_ERROR_INFO* i
   return RFC_OK;
 }
 
+// A text field of an answer's row read straight from the answer into the
+// caller's buffer, as the field's cell would give it: the characters cut
+// to the field's length, then blanks up to the buffer's. False where that
+// takes more (another type or value, a buffer too small): the cell is then
+// made and read.
+bool ReadAnswerText(const Target& target, SAP_UC* buffer, unsigned length) {
+  if (target.value != nullptr || !target.answered || buffer == nullptr) return false;
+  const Slot& slot = target.slot();
+  if (!HasFixedText(slot.type) || slot.type == RFCTYPE_NUM ||
+      target.answer.kind != wire::Value::Kind::kText) {
+    return false;
+  }
+  const unsigned field_length = FixedLength(slot);
+  if (field_length > length) return false;
+  const std::size_t written = Utf16Into(target.answer.text, buffer, field_length);
+  std::fill(buffer + written, buffer + length, u' ');
+  return true;
+}
+
+// A packed number of an answer's row read straight from the answer into
+// the caller's buffer, as the field's cell would give it: its canonical
+// text, then blanks. False where that takes more (no number that fits the
+// field, a buffer too small): the cell is then made and read.
+bool ReadAnswerDecimal(const Target& target, SAP_UC* buffer, unsigned length) {
+  if (target.value != nullptr || !target.answered || buffer == nullptr) return false;
+  const Slot& slot = target.slot();
+  if (slot.type != RFCTYPE_BCD || target.answer.kind != wire::Value::Kind::kDecimal) return false;
+  char16_t text[kLongestDecimalText];
+  const std::size_t written =
+      ParseDecimalInto(target.answer.text, slot.length, slot.decimals, text);
+  if (written == 0 || written > length) return false;
+  std::copy_n(text, written, buffer);
+  std::fill(buffer + written, buffer + length, u' ');
+  return true;
+}
+
+// An integer field of an answer's row read straight from the answer; false
+// where the cell must be made (another type, or a value that does not fit).
+bool ReadAnswerInteger(const Target& target, std::int64_t& number) {
+  if (target.value != nullptr || !target.answered) return false;
+  const RFCTYPE type = target.slot().type;
+  if (!IsInteger(type) || target.answer.kind != wire::Value::Kind::kInteger ||
+      !FitsInteger(type, target.answer.integer)) {
+    return false;
+  }
+  number = target.answer.integer;
+  return true;
+}
+
 }  // namespace
 
 extern "C" {
@@ -782,6 +875,10 @@ NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcGetChars(DATA_CONTAINER_HANDLE dataHandle,
   if (const RFC_RC rc = FindTarget(dataHandle, name, target, errorInfo, Use::kReadPlain);
       rc != RFC_OK)
     return rc;
+  if (ReadAnswerText(target, charBuffer, bufferLength) ||
+      ReadAnswerDecimal(target, charBuffer, bufferLength)) {
+    return Succeed(errorInfo);
+  }
   std::u16string made;
   std::u16string_view text;
   if (!TextForm(target.slot(), target.cell(), made, text)) {
@@ -867,8 +964,10 @@ NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcGetInt(DATA_CONTAINER_HANDLE dataHandle, c
       rc != RFC_OK)
     return rc;
   std::int64_t number = 0;
-  if (const RFC_RC rc = ReadInteger(target, number, errorInfo, "RfcGetInt"); rc != RFC_OK) {
-    return rc;
+  if (!ReadAnswerInteger(target, number)) {
+    if (const RFC_RC rc = ReadInteger(target, number, errorInfo, "RfcGetInt"); rc != RFC_OK) {
+      return rc;
+    }
   }
   if (!FitsInteger(RFCTYPE_INT, number)) {
     return NotConvertible(errorInfo, target.slot(), Ascii(std::to_string(number)));

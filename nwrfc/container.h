@@ -56,6 +56,17 @@ class SlotList {
 
 inline constexpr std::size_t kNoRow = std::numeric_limits<std::size_t>::max();
 
+// A table of an answer as it came: its cells stay in the answer's payload,
+// each one read from there when it is read.
+struct ReceivedTable {
+  std::shared_ptr<const std::string> payload;  // the whole answer, shared by its tables
+  std::size_t columns = 0;
+  wire::TableCells cells;
+  wire::PlainValue Cell(std::size_t row, std::size_t column) const {
+    return wire::CellValue(*payload, cells.cells[row * columns + column]);
+  }
+};
+
 struct Container {
   enum class Kind { kFunction, kStructure, kTable };
   Kind kind = Kind::kStructure;
@@ -72,16 +83,21 @@ struct Container {
   // than reading a plain field needs its container: until then its cells
   // are made one at a time, as they are read, from the answer's row.
   std::vector<std::shared_ptr<Container>> rows;
-  std::shared_ptr<const wire::Table> received;  // the answer's rows
-  std::vector<std::size_t> received_column;     // by slot; past the columns: none
-  Cell read_cell;                               // the cell read last of such a row
+  std::shared_ptr<const ReceivedTable> received;  // the answer's rows
+  std::vector<std::size_t> received_column;       // by slot; past the columns: none
+  Cell read_cell;                                 // the cell read last of such a row
   std::size_t cursor = kNoRow;
   // The field after the one a Set or Get found last in this container (in a
   // table: in its rows), tried first by the next.
   std::size_t next_field = 0;
 };
 
-Registry<Container>& Containers();
+// Every container's handle; looked up on each Set and Get, so at hand
+// without a call.
+__attribute__((always_inline)) inline Registry<Container>& Containers() {
+  static Registry<Container> registry;
+  return registry;
+}
 
 // A function's container for its description, registered with all its
 // structures and tables.
@@ -92,9 +108,12 @@ void UnregisterTree(const Container& container);
 
 // The call's request fields and tables of a function (IMPORT and CHANGING
 // values, tables), and the answer's values taken back (EXPORT, CHANGING,
-// tables); what the answer lacks is left at its initial value.
+// tables); what the answer lacks is left at its initial value. The answer
+// was decoded from payload with its tables' cells left there (cells).
 void RequestOf(const Container& function, wire::Message& request);
-void TakeAnswer(Container& function, wire::Message& answer);
+void TakeAnswer(Container& function, const wire::Message& answer,
+                const std::shared_ptr<const std::string>& payload,
+                std::vector<wire::TableCells>& cells);
 
 // The container of a table's row, made from the answer's row when it has
 // none yet.

@@ -87,25 +87,6 @@ std::string FieldText(const SAP_UC* text, std::size_t capacity) {
 
 }  // namespace
 
-RFC_RC Succeed(RFC_ERROR_INFO* info) {
-  // Every text of the record is emptied, not the whole record cleared: a
-  // caller makes thousands of these calls for one table, and reads only the
-  // code (and, after a failure, the texts).
-  if (info == nullptr) return RFC_OK;
-  info->code = RFC_OK;
-  info->group = OK;
-  info->key[0] = 0;
-  info->message[0] = 0;
-  info->abapMsgClass[0] = 0;
-  std::fill(std::begin(info->abapMsgType), std::end(info->abapMsgType), SAP_UC{0});
-  std::fill(std::begin(info->abapMsgNumber), std::end(info->abapMsgNumber), SAP_UC{0});
-  info->abapMsgV1[0] = 0;
-  info->abapMsgV2[0] = 0;
-  info->abapMsgV3[0] = 0;
-  info->abapMsgV4[0] = 0;
-  return RFC_OK;
-}
-
 RFC_RC Fail(RFC_ERROR_INFO* info, RFC_RC code, RFC_ERROR_GROUP group, std::string_view key,
             std::string_view message) {
   if (info == nullptr) return code;

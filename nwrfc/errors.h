@@ -12,7 +12,25 @@ namespace nwrfc_standin {
 using namespace nwrfc;
 
 // Sets RFC_OK, group OK and every text of the info empty; returns RFC_OK.
-RFC_RC Succeed(RFC_ERROR_INFO* info);
+// Every text is emptied, not the whole record cleared: a caller makes
+// thousands of these calls for one table, and reads only the code (and,
+// after a failure, the texts). Made in each caller's code, as it ends
+// nearly every call.
+__attribute__((always_inline)) inline RFC_RC Succeed(RFC_ERROR_INFO* info) {
+  if (info == nullptr) return RFC_OK;
+  info->code = RFC_OK;
+  info->group = OK;
+  info->key[0] = 0;
+  info->message[0] = 0;
+  info->abapMsgClass[0] = 0;
+  for (SAP_UC& unit : info->abapMsgType) unit = 0;
+  for (SAP_UC& unit : info->abapMsgNumber) unit = 0;
+  info->abapMsgV1[0] = 0;
+  info->abapMsgV2[0] = 0;
+  info->abapMsgV3[0] = 0;
+  info->abapMsgV4[0] = 0;
+  return RFC_OK;
+}
 
 // Fills code, group, key and message (UTF-8, cut to the record's 127 and
 // 511 characters) and returns the code.

@@ -47,7 +47,8 @@ class Registry {
     Forget(number);
     records_[number] = std::move(record);
   }
-  std::shared_ptr<Record> Find(std::uintptr_t number) {
+  // Made in its caller's code: a caller makes one lookup per field it sets or gets.
+  __attribute__((always_inline)) std::shared_ptr<Record> Find(std::uintptr_t number) {
     const std::lock_guard<SpinLock> lock(lock_);
     // A caller mostly asks for the handle it asked for last (a table's
     // fields row by row): that one is at hand without a search.

@@ -72,11 +72,22 @@ std::string Utf8(std::u16string_view text) {
 }
 
 std::size_t Utf16Into(std::string_view text, char16_t* out, std::size_t room) {
-  std::size_t written = 0;
+  // Most texts are ASCII: four bytes at a time while all four are.
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  std::size_t ascii = 0;
+  while (ascii + 4 <= text.size() && ascii + 4 <= room &&
+         ((bytes[ascii] | bytes[ascii + 1] | bytes[ascii + 2] | bytes[ascii + 3]) & 0x80) == 0) {
+    out[ascii] = bytes[ascii];
+    out[ascii + 1] = bytes[ascii + 1];
+    out[ascii + 2] = bytes[ascii + 2];
+    out[ascii + 3] = bytes[ascii + 3];
+    ascii += 4;
+  }
+  std::size_t written = ascii;
   const auto put = [&](char16_t unit) {
     if (written < room) out[written++] = unit;
   };
-  for (std::size_t at = 0; at < text.size() && written < room;) {
+  for (std::size_t at = ascii; at < text.size() && written < room;) {
     const unsigned char byte = static_cast<unsigned char>(text[at]);
     if (byte < 0x80) {
       out[written++] = byte;

@@ -177,6 +177,39 @@ class Reader {
     return true;
   }
 
+  // Into a wire::Value.
+  bool PutNone(wire::Value& value) {
+    value = wire::Value();
+    return true;
+  }
+  void SetKind(wire::Value& value, Value::Kind kind) { value.kind = kind; }
+  bool PutBytes(std::size_t count, wire::Value& value) { return Bytes(count, value.text); }
+  bool PutInteger(wire::Value& value) {
+    std::uint64_t number = 0;
+    if (!Number(number, 8)) return false;
+    value.integer = static_cast<std::int64_t>(number);
+    return true;
+  }
+  static std::string_view TextOf(const wire::Value& value) { return value.text; }
+  bool PutFields(wire::Value& value) { return GetFields(value.fields, ValuePlace::kNested); }
+
+  // Into a cell's place: where its bytes are.
+  bool PutNone(CellPlace& cell) {
+    cell = CellPlace();
+    return true;
+  }
+  void SetKind(CellPlace& cell, Value::Kind kind) { cell.kind = kind; }
+  bool PutBytes(std::size_t count, CellPlace& cell) {
+    if (data_.size() - at_ < count) return Truncated();
+    cell.at = static_cast<std::uint32_t>(at_);
+    cell.size = static_cast<std::uint32_t>(count);
+    at_ += count;
+    return true;
+  }
+  bool PutInteger(CellPlace& cell) { return PutBytes(8, cell); }
+  std::string_view TextOf(const CellPlace& cell) const { return data_.substr(cell.at, cell.size); }
+  bool PutFields(CellPlace&) { return Fail("record inside a record or row"); }
+
   bool GetName(std::string& name) {
     std::uint8_t length = 0;
     if (!Byte(length)) return false;
@@ -184,37 +217,39 @@ class Reader {
     return Bytes(length, name);
   }
 
-  bool GetValue(wire::Value& value, ValuePlace place) {
+  // Reads one value: its tag, then what the tag says follows. The value
+  // goes either into a wire::Value or, for a table cell left in the
+  // payload, into its place (checked the same, nothing copied); the
+  // overloads above are all that differs.
+  template <typename Out>
+  bool GetValue(Out& value, ValuePlace place) {
     std::uint8_t tag = 0;
     if (!Byte(tag)) return false;
     std::uint64_t number = 0;
     switch (tag) {
       case static_cast<std::uint8_t>(Value::Kind::kNone):
-        value = wire::Value();
-        return true;
+        return PutNone(value);
       case static_cast<std::uint8_t>(Value::Kind::kText):
-        value.kind = Value::Kind::kText;
+        SetKind(value, Value::Kind::kText);
         if (!Number(number, 4)) return false;
         if (number > kMaxValueTextBytes) return Fail("text too long");
-        return Bytes(static_cast<std::size_t>(number), value.text);
+        return PutBytes(static_cast<std::size_t>(number), value);
       case static_cast<std::uint8_t>(Value::Kind::kInteger):
-        value.kind = Value::Kind::kInteger;
-        if (!Number(number, 8)) return false;
-        value.integer = static_cast<std::int64_t>(number);
-        return true;
+        SetKind(value, Value::Kind::kInteger);
+        return PutInteger(value);
       case static_cast<std::uint8_t>(Value::Kind::kDecimal): {
-        value.kind = Value::Kind::kDecimal;
+        SetKind(value, Value::Kind::kDecimal);
         std::uint8_t length = 0;
         if (!Byte(length)) return false;
         if (length > kMaxDecimalBytes) return Fail("bad decimal text");
-        if (!Bytes(length, value.text)) return false;
-        if (!IsDecimalText(value.text)) return Fail("bad decimal text");
+        if (!PutBytes(length, value)) return false;
+        if (!IsDecimalText(TextOf(value))) return Fail("bad decimal text");
         return true;
       }
       case static_cast<std::uint8_t>(Value::Kind::kRecord):
         if (place != ValuePlace::kMessageField) return Fail("record inside a record or row");
-        value.kind = Value::Kind::kRecord;
-        return GetFields(value.fields, ValuePlace::kNested);
+        SetKind(value, Value::Kind::kRecord);
+        return PutFields(value);
       default:
         return Fail("unknown value tag " + std::to_string(tag));
     }
@@ -232,7 +267,9 @@ class Reader {
     return true;
   }
 
-  bool GetTable(wire::Table& table) {
+  // A table's name, columns and row count, checked against the limits and
+  // the bytes left.
+  bool GetTableHead(wire::Table& table, std::uint64_t& rows) {
     if (!GetName(table.name)) return false;
     std::uint64_t columns = 0;
     if (!Number(columns, 2)) return false;
@@ -241,20 +278,39 @@ class Reader {
     for (std::string& column : table.columns) {
       if (!GetName(column)) return false;
     }
-    std::uint64_t rows = 0;
     if (!Number(rows, 4)) return false;
     if (rows > kMaxRows) return Fail("too many rows");
     if (rows > 0 && columns == 0) return Fail("rows without columns");
     // Each value takes at least one byte: a row count that the rest of the
     // payload cannot hold is a lie, found before anything is reserved.
     if (rows * columns > data_.size() - at_) return Truncated();
-    if (!CountValues(rows * columns)) return false;
+    return CountValues(rows * columns);
+  }
+
+  bool GetTable(wire::Table& table) {
+    std::uint64_t rows = 0;
+    if (!GetTableHead(table, rows)) return false;
+    const std::size_t columns = table.columns.size();
     table.rows.resize(static_cast<std::size_t>(rows));
     for (std::vector<wire::Value>& row : table.rows) {
-      row.resize(static_cast<std::size_t>(columns));
+      row.resize(columns);
       for (wire::Value& value : row) {
         if (!GetValue(value, ValuePlace::kNested)) return false;
       }
+    }
+    return true;
+  }
+
+  // As GetTable, with each cell checked and its place kept instead of a
+  // value made.
+  bool GetTableCells(wire::Table& table, TableCells& cells) {
+    std::uint64_t rows = 0;
+    if (!GetTableHead(table, rows)) return false;
+    const std::size_t count = static_cast<std::size_t>(rows) * table.columns.size();
+    cells.rows = static_cast<std::size_t>(rows);
+    cells.cells.resize(count);
+    for (CellPlace& cell : cells.cells) {
+      if (!GetValue(cell, ValuePlace::kNested)) return false;
     }
     return true;
   }
@@ -316,8 +372,13 @@ bool EncodeMessage(const Message& message, std::string& payload, std::string& er
   return true;
 }
 
-bool DecodeMessage(std::string_view payload, Message& message, std::string& error) {
+namespace {
+
+// Decodes a payload; with cells, the tables' cells are left in it.
+bool Decode(std::string_view payload, Message& message, std::vector<TableCells>* cells,
+            std::string& error) {
   message = Message();
+  if (cells != nullptr) cells->clear();
   Reader reader(payload);
   auto fail = [&]() {
     error = reader.error();
@@ -342,11 +403,25 @@ bool DecodeMessage(std::string_view payload, Message& message, std::string& erro
   if (!reader.Number(tables, 2)) return fail();
   if (tables > kMaxTables) return reader.Fail("too many tables"), fail();
   message.tables.resize(static_cast<std::size_t>(tables));
-  for (Table& table : message.tables) {
-    if (!reader.GetTable(table)) return fail();
+  if (cells != nullptr) cells->resize(static_cast<std::size_t>(tables));
+  for (std::size_t i = 0; i < message.tables.size(); ++i) {
+    const bool read = cells != nullptr ? reader.GetTableCells(message.tables[i], (*cells)[i])
+                                       : reader.GetTable(message.tables[i]);
+    if (!read) return fail();
   }
   if (!reader.AtEnd()) return reader.Fail("bytes left after the message"), fail();
   return true;
+}
+
+}  // namespace
+
+bool DecodeMessage(std::string_view payload, Message& message, std::string& error) {
+  return Decode(payload, message, nullptr, error);
+}
+
+bool DecodeMessageKeepingCells(std::string_view payload, Message& message,
+                               std::vector<TableCells>& cells, std::string& error) {
+  return Decode(payload, message, &cells, error);
 }
 
 }  // namespace wire

@@ -116,4 +116,52 @@ bool EncodeMessage(const Message& message, std::string& payload, std::string& er
 // bytes left over.
 bool DecodeMessage(std::string_view payload, Message& message, std::string& error);
 
+// A plain value as it stands in a payload: the characters of a text or a
+// decimal are the payload's own.
+struct PlainValue {
+  Value::Kind kind = Value::Kind::kNone;
+  std::string_view text;     // kText, kDecimal
+  std::int64_t integer = 0;  // kInteger
+};
+
+// Where one table cell stands in a payload: its kind and its bytes (the
+// characters of a text or a decimal, the 8 bytes of an integer).
+struct CellPlace {
+  std::uint32_t at = 0;
+  std::uint32_t size = 0;
+  Value::Kind kind = Value::Kind::kNone;
+};
+
+// A table's cells left in the payload, row by row: the cell of row r and
+// column c is cells[r * columns + c].
+struct TableCells {
+  std::size_t rows = 0;
+  std::vector<CellPlace> cells;
+};
+
+// Decodes a whole payload as DecodeMessage does, with the same checks and
+// the same reasons, but leaves the tables' cells where they stand: each
+// table of message has its name and columns and no rows, and cells[i] tells
+// where the cells of message.tables[i] are. Meant for a large answer read
+// cell by cell: no value is made for a cell until it is read.
+bool DecodeMessageKeepingCells(std::string_view payload, Message& message,
+                               std::vector<TableCells>& cells, std::string& error);
+
+// The value of a cell of a payload that DecodeMessageKeepingCells accepted.
+inline PlainValue CellValue(std::string_view payload, const CellPlace& cell) {
+  PlainValue value;
+  value.kind = cell.kind;
+  if (cell.kind == Value::Kind::kInteger) {
+    // Big-endian, as every number on the wire.
+    const auto* b = reinterpret_cast<const unsigned char*>(payload.data()) + cell.at;
+    value.integer = static_cast<std::int64_t>(
+        (std::uint64_t{b[0]} << 56) | (std::uint64_t{b[1]} << 48) | (std::uint64_t{b[2]} << 40) |
+        (std::uint64_t{b[3]} << 32) | (std::uint64_t{b[4]} << 24) | (std::uint64_t{b[5]} << 16) |
+        (std::uint64_t{b[6]} << 8) | std::uint64_t{b[7]});
+  } else if (cell.kind != Value::Kind::kNone) {
+    value.text = std::string_view(payload.data() + cell.at, cell.size);
+  }
+  return value;
+}
+
 }  // namespace wire

@@ -3,8 +3,10 @@
 // Decoding: whatever the bytes, DecodeMessage fails with a reason, or gives a
 // message within every limit of the protocol that encodes back to exactly the
 // same bytes (the encoding has one form per message, so nothing is lost or
-// read twice). Framing: the same bytes arriving on a connection give the
-// frame their header announces, or the right reason why not.
+// read twice); the decoder that leaves table cells in the payload says the
+// same and reads the same cells. Framing: the same bytes arriving on a
+// connection give the frame their header announces, or the right reason why
+// not.
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz_check.h"
 #include "wire/frame.h"
@@ -76,10 +79,48 @@ void CheckLimits(const wire::Message& message) {
   FUZZ_CHECK(values <= wire::kMaxValues);
 }
 
+// The decoder that leaves table cells in the payload judges the bytes as
+// DecodeMessage does, with the same reason, and its cells read as
+// DecodeMessage's rows.
+void CheckKeepingCells(std::string_view payload, bool decoded, const std::string& reason,
+                       const wire::Message& message) {
+  wire::Message kept;
+  std::vector<wire::TableCells> cells;
+  std::string error;
+  FUZZ_CHECK(wire::DecodeMessageKeepingCells(payload, kept, cells, error) == decoded);
+  if (!decoded) {
+    FUZZ_CHECK(error == reason);
+    return;
+  }
+  FUZZ_CHECK(kept.kind == message.kind && kept.name == message.name && kept.text == message.text &&
+             kept.fields.size() == message.fields.size());
+  FUZZ_CHECK(cells.size() == message.tables.size() && kept.tables.size() == cells.size());
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const wire::Table& table = message.tables[i];
+    FUZZ_CHECK(kept.tables[i].name == table.name && kept.tables[i].columns == table.columns);
+    FUZZ_CHECK(kept.tables[i].rows.empty() && cells[i].rows == table.rows.size());
+    FUZZ_CHECK(cells[i].cells.size() == table.rows.size() * table.columns.size());
+    for (std::size_t row = 0; row < table.rows.size(); ++row) {
+      for (std::size_t column = 0; column < table.columns.size(); ++column) {
+        const wire::Value& value = table.rows[row][column];
+        const wire::PlainValue cell =
+            wire::CellValue(payload, cells[i].cells[row * table.columns.size() + column]);
+        FUZZ_CHECK(cell.kind == value.kind);
+        if (value.kind == wire::Value::Kind::kInteger) FUZZ_CHECK(cell.integer == value.integer);
+        if (value.kind == wire::Value::Kind::kText || value.kind == wire::Value::Kind::kDecimal) {
+          FUZZ_CHECK(cell.text == value.text);
+        }
+      }
+    }
+  }
+}
+
 void CheckDecoding(std::string_view payload) {
   wire::Message message;
   std::string error;
-  if (!wire::DecodeMessage(payload, message, error)) {
+  const bool decoded = wire::DecodeMessage(payload, message, error);
+  CheckKeepingCells(payload, decoded, error, message);
+  if (!decoded) {
     FUZZ_CHECK(!error.empty());
     return;
   }

@@ -617,6 +617,45 @@ void CheckCalls(RFC_CONNECTION_HANDLE handle) {
                  A(other_before) + "'";
         });
 
+  // A received row reads the same through the table as through the row's
+  // own handle, each field in a buffer of its length, a longer one and a
+  // shorter one. Rows 0 and 1 have not been changed or asked for by their
+  // handle yet: they are read through the table first.
+  std::string differs;
+  for (const unsigned index : {0u, 1u}) {
+    const auto read_row = [](DATA_CONTAINER_HANDLE data) {
+      std::vector<std::u16string> values;
+      for (const auto& [name, length] : std::vector<std::pair<std::string, unsigned>>{
+               {"TS", 30}, {"STATUS", 9}, {"TSIZE", 17}, {"TFREE", 17}, {"TSAU", 14}}) {
+        for (const unsigned room : {length, length + 5, length - 1}) {
+          RFC_RC rc = RFC_OK;
+          const std::u16string text = Chars(data, name, room, rc);
+          values.push_back(rc == RFC_OK ? text : Terminated(RfcGetRcAsString(rc), 64));
+        }
+      }
+      for (const char* name : {"INIT_EXT", "TPCTUSED", "TSAUPCT"}) {
+        RFC_INT number = -1;
+        RFC_ERROR_INFO read_info{};
+        const RFC_RC rc = RfcGetInt(data, U(name).c_str(), &number, &read_info);
+        values.push_back(Terminated(RfcGetRcAsString(rc), 64) + u" " + U(std::to_string(number)));
+      }
+      return values;
+    };
+    RfcMoveTo(ts, index, &info);
+    const std::vector<std::u16string> through_table = read_row(ts);
+    const RFC_STRUCTURE_HANDLE own = RfcGetCurrentRow(ts, &info);
+    const std::vector<std::u16string> through_row =
+        own != nullptr ? read_row(own) : std::vector<std::u16string>();
+    for (std::size_t i = 0; i < through_table.size(); ++i) {
+      if (i >= through_row.size() || through_row[i] != through_table[i]) {
+        differs += "row " + std::to_string(index) + " value " + std::to_string(i) + " '" +
+                   A(through_table[i]) + "' through the table; ";
+      }
+    }
+  }
+  Check(differs.empty(), "a received row reads the same through the table and its own handle",
+        [&] { return differs; });
+
   // The handles of a function's tables and rows go with it.
   RfcDestroyFunction(sizes, &info);
   Check(RfcGetRowCount(ts, &rows, &info) == RFC_INVALID_HANDLE &&

@@ -35,9 +35,43 @@ TEST(BridgeTextTest, Latin1FromUtf16MapsWhatLatin1HasAndMarksTheRest) {
                       u"b"),
        "a#b"},  // a lone low surrogate
       {std::u16string(u"a\0b", 3), std::string("a\0b", 3)},
+      // A character past Latin-1 in each place of a group of four, and after one.
+      {u"\u20AC"
+       u"BCDEFGH",
+       "#BCDEFGH"},
+      {u"ABC\u0100"
+       u"EFGH",
+       "ABC#EFGH"},
+      {u"TABLESPACE_NAME\u00E9\u20AC", "TABLESPACE_NAME\xE9#"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(bridge::Latin1FromUtf16(c.wide.data(), c.wide.size()), c.narrow);
+  }
+}
+
+TEST(BridgeTextTest, Latin1IntoBytesWritesAsManyAsTheRoomHolds) {
+  struct Case {
+    std::u16string wide;
+    std::size_t room;
+    std::string narrow;
+  };
+  const std::vector<Case> cases = {
+      {u"PSAPSR3", 5, "PSAPS"},
+      {u"PSAPSR3", 4, "PSAP"},
+      {u"PSAPSR3", 0, ""},
+      {u"ABCD\u20AC"
+       u"F",
+       5, "ABCD#"},
+      {u"ABC\U0001F600"
+       u"D",
+       5, "ABC#D"},  // a pair is one character, one byte
+  };
+  for (const Case& c : cases) {
+    std::string out(c.room + 2, '*');
+    const std::size_t written = bridge::Latin1IntoBytes(
+        c.wide.data(), c.wide.size(), reinterpret_cast<unsigned char*>(out.data()), c.room);
+    EXPECT_EQ(out.substr(0, written), c.narrow) << c.room;
+    EXPECT_EQ(out.substr(written), std::string(c.room + 2 - written, '*')) << c.room;
   }
 }
 

@@ -37,6 +37,42 @@ TEST(NwrfcTextTest, Utf16ReadsUtf8AndMarksEachByteThatStartsNoCharacter) {
   }
 }
 
+TEST(NwrfcTextTest, Utf16IntoWritesAsManyUnitsAsTheRoomHolds) {
+  struct Case {
+    std::string utf8;
+    std::size_t room;
+    std::u16string wide;  // what is written
+  };
+  const std::vector<Case> cases = {
+      {"PSAPSR3", 30, u"PSAPSR3"},
+      {"PSAPSR3", 4, u"PSAP"},
+      {"PSAPSR3", 6, u"PSAPSR"},
+      {"PSAPSR3", 0, u""},
+      // A character past ASCII in each place of a group of four, and after one.
+      {"\xC3\xBC"
+       "BCDEFGH",
+       30,
+       u"\u00FC"
+       u"BCDEFGH"},
+      {"ABC\xC3\xBC"
+       "EFGH",
+       30,
+       u"ABC\u00FC"
+       u"EFGH"},
+      {"ABCDEFG\xE2\x82\xAC", 30, u"ABCDEFG\u20AC"},
+      {"ABCDEFG\xE2\x82\xAC", 7, u"ABCDEFG"},
+      {"ABCD\xF0\x9F\x98\x80", 5, u"ABCD\xD83D"},  // a pair cut by the room
+      {"ABCD\xFF", 30, u"ABCD\uFFFD"},
+  };
+  for (const Case& c : cases) {
+    std::u16string out(c.room, u'*');
+    const std::size_t written = nwrfc_standin::Utf16Into(c.utf8, out.data(), out.size());
+    EXPECT_EQ(out.substr(0, written), c.wide) << c.utf8 << " in " << c.room;
+    // Nothing past what it wrote.
+    EXPECT_EQ(out.substr(written), std::u16string(c.room - written, u'*')) << c.utf8;
+  }
+}
+
 TEST(NwrfcTextTest, Utf8AndBackGivesTheSameText) {
   for (const std::u16string& wide :
        {std::u16string(u""), std::u16string(u"TABLESPACE_NAME"), std::u16string(u"\u00FC\u20AC"),

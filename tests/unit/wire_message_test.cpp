@@ -43,6 +43,44 @@ std::string Encoded(const Message& message) {
   return payload;
 }
 
+// The decoder that leaves table cells in the payload must judge a payload
+// as the whole decoder does, with the same reason, and read the same cells.
+void ExpectKeepingCellsAgrees(std::string_view payload, const char* what) {
+  Message whole, kept;
+  std::string whole_error, kept_error;
+  std::vector<TableCells> cells;
+  const bool whole_ok = DecodeMessage(payload, whole, whole_error);
+  const bool kept_ok = DecodeMessageKeepingCells(payload, kept, cells, kept_error);
+  ASSERT_EQ(kept_ok, whole_ok) << what;
+  if (!whole_ok) {
+    EXPECT_EQ(kept_error, whole_error) << what;
+    return;
+  }
+  ASSERT_EQ(cells.size(), kept.tables.size()) << what;
+  for (std::size_t i = 0; i < kept.tables.size(); ++i) {
+    Table& table = kept.tables[i];
+    ASSERT_TRUE(table.rows.empty()) << what;
+    ASSERT_EQ(cells[i].cells.size(), cells[i].rows * table.columns.size()) << what;
+    table.rows.resize(cells[i].rows);
+    for (std::size_t row = 0; row < cells[i].rows; ++row) {
+      for (std::size_t column = 0; column < table.columns.size(); ++column) {
+        const PlainValue cell =
+            CellValue(payload, cells[i].cells[row * table.columns.size() + column]);
+        Value value;
+        value.kind = cell.kind;
+        value.text = cell.text;
+        value.integer = cell.integer;
+        table.rows[row].push_back(value);
+      }
+    }
+  }
+  // Every cell read back as the whole decoder read it: the same message.
+  std::string kept_payload, whole_payload, error;
+  ASSERT_TRUE(EncodeMessage(kept, kept_payload, error)) << what << ": " << error;
+  ASSERT_TRUE(EncodeMessage(whole, whole_payload, error)) << what << ": " << error;
+  EXPECT_EQ(kept_payload, whole_payload) << what;
+}
+
 TEST(WireMessageTest, RoundTripKeepsEveryValue) {
   const std::string payload = Encoded(SampleAnswer());
   Message decoded;
@@ -67,6 +105,7 @@ TEST(WireMessageTest, RoundTripKeepsEveryValue) {
   EXPECT_TRUE(decoded.tables[1].rows.empty());
   // Nothing was lost or added on the way: the decoded form encodes the same.
   EXPECT_EQ(Encoded(decoded), payload);
+  ExpectKeepingCellsAgrees(payload, "sample answer");
 }
 
 TEST(WireMessageTest, EveryTruncatedPayloadIsRefused) {
@@ -78,6 +117,7 @@ TEST(WireMessageTest, EveryTruncatedPayloadIsRefused) {
     std::string error;
     EXPECT_FALSE(DecodeMessage(std::string_view(prefix.data(), prefix.size()), decoded, error))
         << length;
+    ExpectKeepingCellsAgrees(std::string_view(prefix.data(), prefix.size()), "truncated");
   }
 }
 
@@ -112,6 +152,16 @@ TEST(WireMessageTest, MalformedPayloadsAreRefusedWithTheirReason) {
        "too many rows"},
       {head + Bytes({0, 0, 0, 1, 1, 'T', 0, 1, 1, 'C', 0, 0, 0x10, 0, 0}), "message truncated"},
       {head + Bytes({0, 0, 0, 1, 1, 'T', 0, 0, 0, 0, 0, 1}), "rows without columns"},
+      // A table T of one column C and one row, whose cell is damaged.
+      {head + Bytes({0, 0, 0, 1, 1, 'T', 0, 1, 1, 'C', 0, 0, 0, 1, 4, 0, 0}),
+       "record inside a record or row"},
+      {head + Bytes({0, 0, 0, 1, 1, 'T', 0, 1, 1, 'C', 0, 0, 0, 1, 9}), "unknown value tag 9"},
+      {head + Bytes({0, 0, 0, 1, 1, 'T', 0, 1, 1, 'C', 0, 0, 0, 1, 3, 2, '-', '.', 0, 0}),
+       "bad decimal text"},
+      {head + Bytes({0, 0, 0, 1, 1, 'T', 0, 1, 1, 'C', 0, 0, 0, 1, 1, 0, 0, 0, 5, 'a', 0, 0}),
+       "message truncated"},
+      {head + Bytes({0, 0, 0, 1, 1, 'T', 0, 1, 1, 'C', 0, 0, 0, 1, 2, 0, 0, 0, 0, 0, 0, 0}),
+       "message truncated"},
       {head + Bytes({0, 0, 0, 17}), "too many tables"},
       {head + Bytes({0, 0, 0, 0, 0}), "bytes left after the message"},
   };
@@ -120,6 +170,7 @@ TEST(WireMessageTest, MalformedPayloadsAreRefusedWithTheirReason) {
     std::string error;
     EXPECT_FALSE(DecodeMessage(c.payload, decoded, error)) << c.error;
     EXPECT_EQ(error, c.error);
+    ExpectKeepingCellsAgrees(c.payload, c.error.c_str());
   }
 }
 
@@ -182,6 +233,7 @@ TEST(WireMessageTest, MutatedPayloadIsRefusedWithAReasonOrReadExactly) {
       }
     }
     const std::vector<char> copy(damaged.begin(), damaged.end());
+    ExpectKeepingCellsAgrees(std::string_view(copy.data(), copy.size()), "mutated");
     Message decoded;
     std::string error;
     if (!DecodeMessage(std::string_view(copy.data(), copy.size()), decoded, error)) {
