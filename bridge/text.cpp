@@ -1,5 +1,8 @@
 #include "bridge/text.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace bridge {
 
 namespace {
@@ -67,35 +70,63 @@ std::string FieldText(const char16_t* text, std::size_t capacity, std::size_t wi
 
 namespace {
 
+// The first character at or after at that is not a blank; a UTF-16 text
+// is passed over four blanks at a time.
 template <typename Char>
-std::size_t CanonicalDecimalOf(std::basic_string_view<Char> text, char* out) {
-  while (!text.empty() && text.front() == Char(' ')) text.remove_prefix(1);
-  while (!text.empty() && text.back() == Char(' ')) text.remove_suffix(1);
-  bool negative = false;
-  if (!text.empty() && (text.front() == Char('-') || text.front() == Char('+'))) {
-    negative = text.front() == Char('-');
-    text.remove_prefix(1);
-  } else if (!text.empty() && (text.back() == Char('-') || text.back() == Char('+'))) {
-    negative = text.back() == Char('-');
-    text.remove_suffix(1);
-  }
-  std::size_t written = 0;
-  if (negative) out[written++] = '-';
-  bool point = false;
-  std::size_t whole_digits = 0;
-  std::size_t fraction_digits = 0;
-  for (const Char c : text) {
-    if (c >= Char('0') && c <= Char('9')) {
-      out[written++] = static_cast<char>(c);
-      ++(point ? fraction_digits : whole_digits);
-    } else if ((c == Char('.') || c == Char(',')) && !point) {
-      out[written++] = '.';
-      point = true;
-    } else {
-      return kNoDecimal;
+const Char* PastBlanks(const Char* at, const Char* end) {
+  if constexpr (sizeof(Char) == 2) {
+    constexpr std::uint64_t kFourBlanks = 0x0020002000200020ULL;
+    while (end - at >= 4) {
+      std::uint64_t four;
+      std::memcpy(&four, at, sizeof(four));
+      if (four != kFourBlanks) break;
+      at += 4;
     }
   }
-  if (whole_digits == 0 || (point && fraction_digits == 0)) return kNoDecimal;
+  while (at != end && *at == Char(' ')) ++at;
+  return at;
+}
+
+// One pass from the front: blanks, a sign, the digits with at most one
+// point, a sign after them when there was none before, then blanks to the
+// end. The library pads a number's text with blanks to the buffer's end,
+// so the blanks are passed over once rather than trimmed from both ends
+// first; this runs for every packed cell of every row of a table.
+template <typename Char>
+std::size_t CanonicalDecimalOf(std::basic_string_view<Char> text, char* out) {
+  const Char* at = text.data();
+  const Char* const end = at + text.size();
+  at = PastBlanks(at, end);
+  const bool signed_before = at != end && (*at == Char('-') || *at == Char('+'));
+  const bool negative_before = signed_before && *at == Char('-');
+  if (signed_before) ++at;
+  std::size_t written = 0;
+  if (negative_before) out[written++] = '-';
+  const auto is_digit = [](Char c) { return c >= Char('0') && c <= Char('9'); };
+  const Char* const whole = at;
+  for (; at != end && is_digit(*at); ++at) out[written++] = static_cast<char>(*at);
+  const bool no_whole_digits = at == whole;
+  bool no_fraction_digits = false;
+  if (at != end && (*at == Char('.') || *at == Char(','))) {
+    out[written++] = '.';
+    const Char* const fraction = ++at;
+    for (; at != end && is_digit(*at); ++at) out[written++] = static_cast<char>(*at);
+    no_fraction_digits = at == fraction;
+  }
+  bool negative_after = false;
+  if (!signed_before && at != end && (*at == Char('-') || *at == Char('+'))) {
+    negative_after = *at == Char('-');
+    ++at;
+  }
+  at = PastBlanks(at, end);
+  if (at != end || no_whole_digits || no_fraction_digits) return kNoDecimal;
+  if (negative_after) {
+    // Rare: the sign moves before the digits (the sign took a character of
+    // the text, so there is room).
+    std::memmove(out + 1, out, written);
+    out[0] = '-';
+    ++written;
+  }
   return written;
 }
 

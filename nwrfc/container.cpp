@@ -783,7 +783,7 @@ RFC_RC WritePadded(std::u16string_view text, SAP_UC* buffer, unsigned length, bo
     std::copy(text.begin(), text.end(), buffer + pad);
   } else {
     std::copy(text.begin(), text.end(), buffer);
-    std::fill_n(buffer + text.size(), pad, u' ');
+    FillBlanks(buffer + text.size(), pad);
   }
   return Succeed(info);
 }
@@ -821,7 +821,7 @@ bool ReadAnswerText(const Target& target, SAP_UC* buffer, unsigned length) {
   const unsigned field_length = FixedLength(slot);
   if (field_length > length) return false;
   const std::size_t written = Utf16Into(target.answer.text, buffer, field_length);
-  std::fill(buffer + written, buffer + length, u' ');
+  FillBlanks(buffer + written, length - written);
   return true;
 }
 
@@ -838,7 +838,7 @@ bool ReadAnswerDecimal(const Target& target, SAP_UC* buffer, unsigned length) {
       ParseDecimalInto(target.answer.text, slot.length, slot.decimals, text);
   if (written == 0 || written > length) return false;
   std::copy_n(text, written, buffer);
-  std::fill(buffer + written, buffer + length, u' ');
+  FillBlanks(buffer + written, length - written);
   return true;
 }
 

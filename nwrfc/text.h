@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -21,6 +23,14 @@ std::string Utf8(std::u16string_view text);
 std::u16string Utf16(std::string_view text);
 // The units of Utf16(text), as many as room holds, written to out; how many.
 std::size_t Utf16Into(std::string_view text, char16_t* out, std::size_t room);
+
+// Blanks into count units at out, four at a time: a text read into a
+// caller's buffer is padded with them, for every field of every row.
+inline void FillBlanks(char16_t* out, std::size_t count) {
+  constexpr std::uint64_t kFourBlanks = 0x0020002000200020ULL;
+  for (; count >= 4; count -= 4, out += 4) std::memcpy(out, &kFourBlanks, sizeof(kFourBlanks));
+  for (; count > 0; --count) *out++ = u' ';
+}
 // Whether text is valid UTF-8.
 bool IsUtf8(std::string_view text);
 

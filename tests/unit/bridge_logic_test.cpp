@@ -119,6 +119,11 @@ TEST(BridgeTextTest, CanonicalDecimalReadsTheLibrarysNumberTexts) {
       {"+7", "7"},
       {"7+", "7"},
       {"3,25", "3.25"},  // a comma before the fraction
+      {"  -7.25      ", "-7.25"},
+      {"12-   ", "-12"},
+      {"1 -", nullptr},
+      {"- 1", nullptr},
+      {"+-1", nullptr},
       {"", nullptr},
       {"   ", nullptr},
       {"-", nullptr},
