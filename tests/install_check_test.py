@@ -48,6 +48,18 @@ def write(path, data):
         f.write(data)
 
 
+def changed(files, changes):
+    """The files with the changes made: a name with data replaces or adds that file, a name
+    with None leaves it out."""
+    files = dict(files)
+    for name, data in changes.items():
+        if data is None:
+            files.pop(name)
+        else:
+            files[name] = data
+    return files
+
+
 def make_dist(args, out):
     subprocess.run([sys.executable, os.path.join(ROOT, "scripts", "make_dist.py"),
                     "--windows-bin", args.windows_bin, "--windows32-bin", args.windows32_bin,
@@ -231,13 +243,7 @@ def main():
                 ("an NW library without RfcGetVersion", {"sapnwrfc.dll": without_version},
                  ["sapnwrfc.dll: exports no RfcGetVersion: it is no NW RFC library; copy "
                   f"sapnwrfc.dll {mend}"])]:
-            files = dict(bridged["x64"])
-            for name, data in changes.items():
-                if data is None:
-                    files.pop(name)
-                else:
-                    files[name] = data
-            probe.lay_out(files)
+            probe.lay_out(changed(bridged["x64"], changes))
             code, output = probe.check_install()
             check(code == 1 and all(line in output for line in lines) and
                   "1 finding to mend" in output and "version 750" not in output,
@@ -277,13 +283,7 @@ def main():
              "SAP Tessarin.Gbl (sensor ERPPROD): entry \"DEV.P00\" has no profile in this folder"),
         ]
         for what, changes, line in cases:
-            files = dict(base)
-            for name, data in changes.items():
-                if data is None:
-                    files.pop(name)
-                else:
-                    files[name] = data
-            probe.lay_out(files)
+            probe.lay_out(changed(base, changes))
             code, output = probe.check_install()
             check(code == 1 and line in output, f"check-install names {what}:\n{output}")
 
