@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "nwrfc/decimal.h"
 #include "nwrfc/errors.h"
 #include "nwrfc/text.h"
 
@@ -14,8 +15,6 @@ namespace {
 
 constexpr unsigned kDateLength = 8;
 constexpr unsigned kTimeLength = 6;
-// A packed number of b bytes holds 2b - 1 digits and its sign.
-constexpr unsigned kLongestPacked = 16;
 
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
@@ -40,7 +39,7 @@ bool IsInteger(RFCTYPE type) {
          type == RFCTYPE_INT8;
 }
 
-bool FitsInteger(RFCTYPE type, std::int64_t value) {
+__attribute__((always_inline)) inline bool FitsInteger(RFCTYPE type, std::int64_t value) {
   switch (type) {
     case RFCTYPE_INT:
       return value >= INT32_MIN && value <= INT32_MAX;
@@ -74,57 +73,6 @@ bool ParseInteger(std::u16string_view text, std::int64_t& value) {
   value =
       negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
   return true;
-}
-
-// The longest canonical text of a packed number: a sign, 31 digits, a
-// point and a leading zero.
-constexpr std::size_t kLongestDecimalText = 2 * kLongestPacked + 2;
-
-// A decimal text for a packed field of length bytes with decimals digits
-// after the point, in its canonical form ("-12.50"); further fraction
-// digits are cut. The text is the caller's UTF-16 or the wire's ASCII.
-// The canonical text is written to out (room for kLongestDecimalText
-// units) only when the text is a number that fits; its length, or 0.
-template <typename Char>
-std::size_t ParseDecimalInto(std::basic_string_view<Char> value, unsigned length, unsigned decimals,
-                             char16_t* out) {
-  const auto blank = [](Char c) { return c == Char(' ') || c == Char('\t'); };
-  const auto digit = [](Char c) { return c >= Char('0') && c <= Char('9'); };
-  while (!value.empty() && blank(value.front())) value.remove_prefix(1);
-  while (!value.empty() && blank(value.back())) value.remove_suffix(1);
-  std::size_t at = 0;
-  bool negative = false;
-  if (at < value.size() && (value[at] == Char('-') || value[at] == Char('+'))) {
-    negative = value[at] == Char('-');
-    ++at;
-  }
-  const std::size_t whole_start = at;
-  while (at < value.size() && digit(value[at])) ++at;
-  std::basic_string_view<Char> whole = value.substr(whole_start, at - whole_start);
-  std::basic_string_view<Char> fraction;
-  if (at < value.size() && (value[at] == Char('.') || value[at] == Char(','))) {
-    const std::size_t fraction_start = ++at;
-    while (at < value.size() && digit(value[at])) ++at;
-    fraction = value.substr(fraction_start, at - fraction_start);
-  }
-  if (at != value.size() || (whole.empty() && fraction.empty())) return 0;
-  while (!whole.empty() && whole.front() == Char('0')) whole.remove_prefix(1);
-  if (fraction.size() > decimals) fraction = fraction.substr(0, decimals);
-  if (length == 0 || length > kLongestPacked || whole.size() + decimals > 2 * length - 1) {
-    return 0;
-  }
-  bool zero = whole.empty();
-  for (const Char c : fraction) zero = zero && c == Char('0');
-  std::size_t written = 0;
-  if (negative && !zero) out[written++] = u'-';
-  if (whole.empty()) out[written++] = u'0';
-  for (const Char c : whole) out[written++] = static_cast<char16_t>(c);
-  if (decimals > 0) {
-    out[written++] = u'.';
-    for (const Char c : fraction) out[written++] = static_cast<char16_t>(c);
-    for (std::size_t i = fraction.size(); i < decimals; ++i) out[written++] = u'0';
-  }
-  return written;
 }
 
 // As ParseDecimalInto, into canonical; false (canonical untouched) when the
@@ -569,7 +517,7 @@ namespace {
 // The container and cell a Set or Get names: on a table, in its current
 // row.
 struct Target {
-  std::shared_ptr<Container> held;  // the container named, which holds a table's rows
+  Container* held = nullptr;  // the container named, which holds a table's rows
   const Slot* field = nullptr;
   // In the container of the field: it, or the table's current row. For a
   // plain field read from a row of an answer not yet made, null until the
@@ -593,12 +541,45 @@ struct Target {
 // answer is read without making the row's container.
 enum class Use { kAny, kReadPlain };
 
+// The slot of slots named by the caller's terminated name (which is not
+// null), or count when none is. The name is compared in place: most calls
+// find it. A slot's name holds no terminator, so the comparison ends at the
+// caller's terminator at the latest. Callers mostly ask for the fields in
+// their order: hint, the one after the field found last, is tried first.
+// Names are unique in a container, so the search finds the same field
+// either way.
+__attribute__((always_inline)) inline std::size_t FindSlot(const Slot* slots, std::size_t count,
+                                                           const SAP_UC* caller, std::size_t hint) {
+  // Four units a step, each compared before the next is read: a caller's
+  // unit after its terminator is never read.
+  const auto same = [caller](const Slot& slot) __attribute__((always_inline)) {
+    const char16_t* own = slot.name.data();
+    const std::size_t size = slot.name.size();
+    std::size_t i = 0;
+    for (; i + 4 <= size; i += 4) {
+      if (caller[i] != own[i] || caller[i + 1] != own[i + 1] || caller[i + 2] != own[i + 2] ||
+          caller[i + 3] != own[i + 3]) {
+        return false;
+      }
+    }
+    for (; i < size; ++i) {
+      if (caller[i] != own[i]) return false;
+    }
+    return caller[size] == 0;
+  };
+  if (hint < count && same(slots[hint])) return hint;
+  std::size_t index = 0;
+  while (index < count && !same(slots[index])) ++index;
+  return index;
+}
+
 __attribute__((always_inline)) inline RFC_RC FindTarget(DATA_CONTAINER_HANDLE handle,
                                                         const SAP_UC* name, Target& target,
                                                         RFC_ERROR_INFO* info, Use use = Use::kAny) {
-  target.held = Containers().Find(NumberOf(handle));
+  // No share of the container is taken: see Containers().
+  target.held = Containers().Peek(NumberOf(handle));
   if (target.held == nullptr) return InvalidHandle(info, "DATA_CONTAINER_HANDLE");
-  Container* container = target.held.get();
+  Container* container = target.held;
   // A row of an answer not yet made: its slots are the table's row slots.
   bool unmade_row = false;
   if (container->kind == Container::Kind::kTable) {
@@ -609,18 +590,8 @@ __attribute__((always_inline)) inline RFC_RC FindTarget(DATA_CONTAINER_HANDLE ha
     unmade_row = !table.rows[table.cursor];
     if (!unmade_row) container = table.rows[table.cursor].get();
   }
-  // The name as the caller gave it, compared in place: most calls find it.
-  // A slot's name holds no terminator, so the comparison ends at the
-  // caller's terminator at the latest.
   static const SAP_UC kNoName[] = {0};
   const SAP_UC* caller = name != nullptr ? name : kNoName;
-  const auto same = [caller](const Slot& slot) __attribute__((always_inline)) {
-    const std::size_t size = slot.name.size();
-    for (std::size_t i = 0; i < size; ++i) {
-      if (caller[i] != slot.name[i]) return false;
-    }
-    return caller[size] == 0;
-  };
   const Slot* slots = nullptr;
   std::size_t count = 0;
   if (unmade_row) {
@@ -630,16 +601,8 @@ __attribute__((always_inline)) inline RFC_RC FindTarget(DATA_CONTAINER_HANDLE ha
     slots = &container->slots[0];
     count = container->slots.size();
   }
-  // Callers mostly ask for the fields in their order: the one after the
-  // field found last is tried first. Names are unique in a container, so
-  // the search finds the same field either way.
   std::size_t& next_field = target.held->next_field;
-  std::size_t index = 0;
-  if (next_field < count && same(slots[next_field])) {
-    index = next_field;
-  } else {
-    while (index < count && !same(slots[index])) ++index;
-  }
+  const std::size_t index = FindSlot(slots, count, caller, next_field);
   if (index < count) {
     next_field = index + 1;
     target.field = &slots[index];
@@ -661,6 +624,53 @@ __attribute__((always_inline)) inline RFC_RC FindTarget(DATA_CONTAINER_HANDLE ha
   while (length < kLongestCallerText && caller[length] != 0) ++length;
   return CallerFault(info, RFC_INVALID_PARAMETER,
                      "field '" + Utf8(std::u16string_view(caller, length)) + "' not found");
+}
+
+// A plain field of a received row not yet made, named through its table's
+// handle: nearly every read of an answer's tables. Its slot, and where its
+// value stands in the answer.
+struct AnswerField {
+  const Slot* slot = nullptr;
+  const char* payload = nullptr;
+  const wire::CellPlace* place = nullptr;  // null: the answer has no value for the field
+
+  wire::Value::Kind kind() const { return place->kind; }
+  std::string_view text() const { return std::string_view(payload + place->at, place->size); }
+  // Big-endian, as every number on the wire (wire::CellValue).
+  std::int64_t integer() const {
+    std::uint64_t number = 0;
+    std::memcpy(&number, payload + place->at, sizeof(number));
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    number = __builtin_bswap64(number);
+#endif
+    return static_cast<std::int64_t>(number);
+  }
+};
+
+// Finds such a field as FindTarget finds it, with the same effect on the
+// table (the field tried first by the next call); false for every other
+// handle or name, leaving all as it was: FindTarget then finds what the
+// call names, or the fault. A reader that takes the field's value
+// straight from the answer goes on from here; any other, and every case
+// that takes more, begins again with FindTarget.
+__attribute__((always_inline)) inline bool FindAnswerField(DATA_CONTAINER_HANDLE handle,
+                                                           const SAP_UC* name, AnswerField& field) {
+  Container* const table = Containers().Peek(NumberOf(handle));
+  if (table == nullptr || table->kind != Container::Kind::kTable || name == nullptr) return false;
+  const std::size_t row = table->cursor;
+  if (row >= table->rows.size() || table->rows[row]) return false;
+  const std::vector<Slot>& slots = *table->row_slots;
+  const std::size_t index = FindSlot(slots.data(), slots.size(), name, table->next_field);
+  if (index >= slots.size() || !IsPlain(slots[index])) return false;
+  table->next_field = index + 1;
+  field.slot = &slots[index];
+  const std::size_t column = table->received_column[index];
+  const ReceivedTable& received = *table->received;
+  if (column < received.columns) {
+    field.payload = received.payload->data();
+    field.place = &received.cells.cells[row * received.columns + column];
+  }
+  return true;
 }
 
 RFC_RC WrongType(RFC_ERROR_INFO* info, const Slot& slot, const char* function) {
@@ -855,6 +865,145 @@ bool ReadAnswerInteger(const Target& target, std::int64_t& number) {
   return true;
 }
 
+// The same three, and a date's or time's characters, for an AnswerField:
+// what the getters do on their way that takes no Target.
+__attribute__((always_inline)) inline bool ReadAnswerText(const AnswerField& field, SAP_UC* buffer,
+                                                          unsigned length) {
+  if (field.place == nullptr || buffer == nullptr) return false;
+  const Slot& slot = *field.slot;
+  if (!HasFixedText(slot.type) || slot.type == RFCTYPE_NUM ||
+      field.kind() != wire::Value::Kind::kText) {
+    return false;
+  }
+  const unsigned field_length = FixedLength(slot);
+  if (field_length > length) return false;
+  const std::size_t written = Utf16Into(field.text(), buffer, field_length);
+  FillBlanks(buffer + written, length - written);
+  return true;
+}
+
+// A packed number whose text in the answer is already the canonical one of
+// its field is given as it stands; any other text is left to
+// ReadAnswerDecimal, by way of FindTarget.
+__attribute__((always_inline)) inline bool ReadCanonicalDecimal(const AnswerField& field,
+                                                                SAP_UC* buffer, unsigned length) {
+  if (field.place == nullptr || buffer == nullptr) return false;
+  const Slot& slot = *field.slot;
+  if (slot.type != RFCTYPE_BCD || field.kind() != wire::Value::Kind::kDecimal) return false;
+  const std::string_view text = field.text();
+  if (text.size() > length || CanonicalDecimalLength(text, slot.length, slot.decimals) == 0) {
+    return false;
+  }
+  for (std::size_t i = 0; i < text.size(); ++i) buffer[i] = static_cast<unsigned char>(text[i]);
+  FillBlanks(buffer + text.size(), length - text.size());
+  return true;
+}
+
+__attribute__((always_inline)) inline bool ReadAnswerInteger(const AnswerField& field,
+                                                             std::int64_t& number) {
+  if (field.place == nullptr || field.kind() != wire::Value::Kind::kInteger) return false;
+  const RFCTYPE type = field.slot->type;
+  if (!IsInteger(type)) return false;
+  const std::int64_t answer = field.integer();
+  if (!FitsInteger(type, answer)) return false;
+  number = answer;
+  return true;
+}
+
+// As the cell of a date or time field holds it: cut to the type's length,
+// padded with blanks.
+__attribute__((always_inline)) inline bool ReadAnswerDateOrTime(const AnswerField& field,
+                                                                RFCTYPE type, SAP_UC* out) {
+  if (field.place == nullptr || out == nullptr || field.slot->type != type ||
+      field.kind() != wire::Value::Kind::kText) {
+    return false;
+  }
+  const std::size_t length = type == RFCTYPE_DATE ? kDateLength : kTimeLength;
+  const std::size_t written = Utf16Into(field.text(), out, length);
+  FillBlanks(out + written, length - written);
+  return true;
+}
+
+// The getters' whole way, for every handle and field: FindTarget, then the
+// field's value read from the answer where that is all it takes, else its
+// cell.
+__attribute__((noinline)) RFC_RC GetCharsOfTarget(DATA_CONTAINER_HANDLE dataHandle,
+                                                  const SAP_UC* name, RFC_CHAR* charBuffer,
+                                                  unsigned bufferLength,
+                                                  RFC_ERROR_INFO* errorInfo) {
+  Target target;
+  if (const RFC_RC rc = FindTarget(dataHandle, name, target, errorInfo, Use::kReadPlain);
+      rc != RFC_OK)
+    return rc;
+  if (ReadAnswerText(target, charBuffer, bufferLength) ||
+      ReadAnswerDecimal(target, charBuffer, bufferLength)) {
+    return Succeed(errorInfo);
+  }
+  std::u16string made;
+  std::u16string_view text;
+  if (!TextForm(target.slot(), target.cell(), made, text)) {
+    return WrongType(errorInfo, target.slot(), "RfcGetChars");
+  }
+  if (charBuffer == nullptr) return InvalidParameter(errorInfo, "charBuffer");
+  return WritePadded(text, charBuffer, bufferLength, false, errorInfo);
+}
+
+__attribute__((noinline)) RFC_RC GetIntOfTarget(DATA_CONTAINER_HANDLE dataHandle,
+                                                const SAP_UC* name, RFC_INT* value,
+                                                RFC_ERROR_INFO* errorInfo) {
+  Target target;
+  if (const RFC_RC rc = FindTarget(dataHandle, name, target, errorInfo, Use::kReadPlain);
+      rc != RFC_OK)
+    return rc;
+  std::int64_t number = 0;
+  if (!ReadAnswerInteger(target, number)) {
+    if (const RFC_RC rc = ReadInteger(target, number, errorInfo, "RfcGetInt"); rc != RFC_OK) {
+      return rc;
+    }
+  }
+  if (!FitsInteger(RFCTYPE_INT, number)) {
+    return NotConvertible(errorInfo, target.slot(), Ascii(std::to_string(number)));
+  }
+  if (value == nullptr) return InvalidParameter(errorInfo, "RFC_INT* value");
+  *value = static_cast<RFC_INT>(number);
+  return Succeed(errorInfo);
+}
+
+__attribute__((noinline)) RFC_RC GetInt2OfTarget(DATA_CONTAINER_HANDLE dataHandle,
+                                                 const SAP_UC* name, RFC_INT2* value,
+                                                 RFC_ERROR_INFO* errorInfo) {
+  Target target;
+  if (const RFC_RC rc = FindTarget(dataHandle, name, target, errorInfo, Use::kReadPlain);
+      rc != RFC_OK)
+    return rc;
+  const RFCTYPE type = target.slot().type;
+  if (type != RFCTYPE_INT2 && type != RFCTYPE_INT1) {
+    return WrongType(errorInfo, target.slot(), "RfcGetInt2");
+  }
+  if (value == nullptr) return InvalidParameter(errorInfo, "RFC_INT2* value");
+  *value = static_cast<RFC_INT2>(target.cell().integer);
+  return Succeed(errorInfo);
+}
+
+// RfcGetDate and RfcGetTime: the field's characters, of its type's length.
+__attribute__((noinline)) RFC_RC GetDateOrTimeOfTarget(DATA_CONTAINER_HANDLE dataHandle,
+                                                       const SAP_UC* name, RFCTYPE type,
+                                                       SAP_UC* out, RFC_ERROR_INFO* errorInfo) {
+  const bool date = type == RFCTYPE_DATE;
+  Target target;
+  if (const RFC_RC rc = FindTarget(dataHandle, name, target, errorInfo, Use::kReadPlain);
+      rc != RFC_OK)
+    return rc;
+  if (target.slot().type != type) {
+    return WrongType(errorInfo, target.slot(), date ? "RfcGetDate" : "RfcGetTime");
+  }
+  if (out == nullptr) {
+    return InvalidParameter(errorInfo, date ? "RFC_DATE emptyDate" : "RFC_TIME emptyTime");
+  }
+  std::copy_n(target.cell().text.data(), date ? kDateLength : kTimeLength, out);
+  return Succeed(errorInfo);
+}
+
 }  // namespace
 
 extern "C" {
@@ -871,21 +1020,13 @@ NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcSetChars(DATA_CONTAINER_HANDLE dataHandle,
 NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcGetChars(DATA_CONTAINER_HANDLE dataHandle, const SAP_UC* name,
                                                RFC_CHAR* charBuffer, unsigned bufferLength,
                                                RFC_ERROR_INFO* errorInfo) {
-  Target target;
-  if (const RFC_RC rc = FindTarget(dataHandle, name, target, errorInfo, Use::kReadPlain);
-      rc != RFC_OK)
-    return rc;
-  if (ReadAnswerText(target, charBuffer, bufferLength) ||
-      ReadAnswerDecimal(target, charBuffer, bufferLength)) {
+  AnswerField field;
+  if (FindAnswerField(dataHandle, name, field) &&
+      (ReadAnswerText(field, charBuffer, bufferLength) ||
+       ReadCanonicalDecimal(field, charBuffer, bufferLength))) {
     return Succeed(errorInfo);
   }
-  std::u16string made;
-  std::u16string_view text;
-  if (!TextForm(target.slot(), target.cell(), made, text)) {
-    return WrongType(errorInfo, target.slot(), "RfcGetChars");
-  }
-  if (charBuffer == nullptr) return InvalidParameter(errorInfo, "charBuffer");
-  return WritePadded(text, charBuffer, bufferLength, false, errorInfo);
+  return GetCharsOfTarget(dataHandle, name, charBuffer, bufferLength, errorInfo);
 }
 
 NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcSetNum(DATA_CONTAINER_HANDLE dataHandle, const SAP_UC* name,
@@ -959,22 +1100,14 @@ NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcSetInt(DATA_CONTAINER_HANDLE dataHandle, c
 
 NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcGetInt(DATA_CONTAINER_HANDLE dataHandle, const SAP_UC* name,
                                              RFC_INT* value, RFC_ERROR_INFO* errorInfo) {
-  Target target;
-  if (const RFC_RC rc = FindTarget(dataHandle, name, target, errorInfo, Use::kReadPlain);
-      rc != RFC_OK)
-    return rc;
+  AnswerField field;
   std::int64_t number = 0;
-  if (!ReadAnswerInteger(target, number)) {
-    if (const RFC_RC rc = ReadInteger(target, number, errorInfo, "RfcGetInt"); rc != RFC_OK) {
-      return rc;
-    }
+  if (FindAnswerField(dataHandle, name, field) && ReadAnswerInteger(field, number) &&
+      FitsInteger(RFCTYPE_INT, number) && value != nullptr) {
+    *value = static_cast<RFC_INT>(number);
+    return Succeed(errorInfo);
   }
-  if (!FitsInteger(RFCTYPE_INT, number)) {
-    return NotConvertible(errorInfo, target.slot(), Ascii(std::to_string(number)));
-  }
-  if (value == nullptr) return InvalidParameter(errorInfo, "RFC_INT* value");
-  *value = static_cast<RFC_INT>(number);
-  return Succeed(errorInfo);
+  return GetIntOfTarget(dataHandle, name, value, errorInfo);
 }
 
 NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcSetInt2(DATA_CONTAINER_HANDLE dataHandle, const SAP_UC* name,
@@ -988,17 +1121,15 @@ NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcSetInt2(DATA_CONTAINER_HANDLE dataHandle, 
 
 NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcGetInt2(DATA_CONTAINER_HANDLE dataHandle, const SAP_UC* name,
                                               RFC_INT2* value, RFC_ERROR_INFO* errorInfo) {
-  Target target;
-  if (const RFC_RC rc = FindTarget(dataHandle, name, target, errorInfo, Use::kReadPlain);
-      rc != RFC_OK)
-    return rc;
-  const RFCTYPE type = target.slot().type;
-  if (type != RFCTYPE_INT2 && type != RFCTYPE_INT1) {
-    return WrongType(errorInfo, target.slot(), "RfcGetInt2");
+  AnswerField field;
+  std::int64_t number = 0;
+  if (FindAnswerField(dataHandle, name, field) &&
+      (field.slot->type == RFCTYPE_INT2 || field.slot->type == RFCTYPE_INT1) &&
+      ReadAnswerInteger(field, number) && value != nullptr) {
+    *value = static_cast<RFC_INT2>(number);
+    return Succeed(errorInfo);
   }
-  if (value == nullptr) return InvalidParameter(errorInfo, "RFC_INT2* value");
-  *value = static_cast<RFC_INT2>(target.cell().integer);
-  return Succeed(errorInfo);
+  return GetInt2OfTarget(dataHandle, name, value, errorInfo);
 }
 
 NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcSetDate(DATA_CONTAINER_HANDLE dataHandle, const SAP_UC* name,
@@ -1012,14 +1143,12 @@ NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcSetDate(DATA_CONTAINER_HANDLE dataHandle, 
 
 NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcGetDate(DATA_CONTAINER_HANDLE dataHandle, const SAP_UC* name,
                                               RFC_DATE emptyDate, RFC_ERROR_INFO* errorInfo) {
-  Target target;
-  if (const RFC_RC rc = FindTarget(dataHandle, name, target, errorInfo, Use::kReadPlain);
-      rc != RFC_OK)
-    return rc;
-  if (target.slot().type != RFCTYPE_DATE) return WrongType(errorInfo, target.slot(), "RfcGetDate");
-  if (emptyDate == nullptr) return InvalidParameter(errorInfo, "RFC_DATE emptyDate");
-  std::copy_n(target.cell().text.data(), kDateLength, emptyDate);
-  return Succeed(errorInfo);
+  AnswerField field;
+  if (FindAnswerField(dataHandle, name, field) &&
+      ReadAnswerDateOrTime(field, RFCTYPE_DATE, emptyDate)) {
+    return Succeed(errorInfo);
+  }
+  return GetDateOrTimeOfTarget(dataHandle, name, RFCTYPE_DATE, emptyDate, errorInfo);
 }
 
 NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcSetTime(DATA_CONTAINER_HANDLE dataHandle, const SAP_UC* name,
@@ -1033,14 +1162,12 @@ NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcSetTime(DATA_CONTAINER_HANDLE dataHandle, 
 
 NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcGetTime(DATA_CONTAINER_HANDLE dataHandle, const SAP_UC* name,
                                               RFC_TIME emptyTime, RFC_ERROR_INFO* errorInfo) {
-  Target target;
-  if (const RFC_RC rc = FindTarget(dataHandle, name, target, errorInfo, Use::kReadPlain);
-      rc != RFC_OK)
-    return rc;
-  if (target.slot().type != RFCTYPE_TIME) return WrongType(errorInfo, target.slot(), "RfcGetTime");
-  if (emptyTime == nullptr) return InvalidParameter(errorInfo, "RFC_TIME emptyTime");
-  std::copy_n(target.cell().text.data(), kTimeLength, emptyTime);
-  return Succeed(errorInfo);
+  AnswerField field;
+  if (FindAnswerField(dataHandle, name, field) &&
+      ReadAnswerDateOrTime(field, RFCTYPE_TIME, emptyTime)) {
+    return Succeed(errorInfo);
+  }
+  return GetDateOrTimeOfTarget(dataHandle, name, RFCTYPE_TIME, emptyTime, errorInfo);
 }
 
 NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcGetStructure(DATA_CONTAINER_HANDLE dataHandle,
@@ -1075,8 +1202,9 @@ NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcGetTable(DATA_CONTAINER_HANDLE dataHandle,
 
 namespace {
 
-RFC_RC FindTable(RFC_TABLE_HANDLE handle, std::shared_ptr<Container>& table, RFC_ERROR_INFO* info) {
-  table = Containers().Find(NumberOf(handle));
+// No share of the table is taken: see Containers().
+RFC_RC FindTable(RFC_TABLE_HANDLE handle, Container*& table, RFC_ERROR_INFO* info) {
+  table = Containers().Peek(NumberOf(handle));
   if (table == nullptr || table->kind != Container::Kind::kTable) {
     return InvalidHandle(info, "RFC_TABLE_HANDLE");
   }
@@ -1089,7 +1217,7 @@ extern "C" {
 
 NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcGetRowCount(RFC_TABLE_HANDLE tableHandle, unsigned* rowCount,
                                                   RFC_ERROR_INFO* errorInfo) {
-  std::shared_ptr<Container> table;
+  Container* table = nullptr;
   if (const RFC_RC rc = FindTable(tableHandle, table, errorInfo); rc != RFC_OK) return rc;
   if (rowCount == nullptr) return InvalidParameter(errorInfo, "unsigned* rowCount");
   *rowCount = static_cast<unsigned>(table->rows.size());
@@ -1098,7 +1226,7 @@ NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcGetRowCount(RFC_TABLE_HANDLE tableHandle, 
 
 NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcMoveTo(RFC_TABLE_HANDLE tableHandle, unsigned index,
                                              RFC_ERROR_INFO* errorInfo) {
-  std::shared_ptr<Container> table;
+  Container* table = nullptr;
   if (const RFC_RC rc = FindTable(tableHandle, table, errorInfo); rc != RFC_OK) return rc;
   if (index >= table->rows.size()) {
     return CallerFault(errorInfo, RFC_TABLE_MOVE_EOF,
@@ -1111,7 +1239,7 @@ NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcMoveTo(RFC_TABLE_HANDLE tableHandle, unsig
 
 NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcMoveToFirstRow(RFC_TABLE_HANDLE tableHandle,
                                                      RFC_ERROR_INFO* errorInfo) {
-  std::shared_ptr<Container> table;
+  Container* table = nullptr;
   if (const RFC_RC rc = FindTable(tableHandle, table, errorInfo); rc != RFC_OK) return rc;
   // On an empty table the cursor stands before the first row.
   table->cursor = table->rows.empty() ? kNoRow : 0;
@@ -1120,7 +1248,7 @@ NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcMoveToFirstRow(RFC_TABLE_HANDLE tableHandl
 
 NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcMoveToLastRow(RFC_TABLE_HANDLE tableHandle,
                                                     RFC_ERROR_INFO* errorInfo) {
-  std::shared_ptr<Container> table;
+  Container* table = nullptr;
   if (const RFC_RC rc = FindTable(tableHandle, table, errorInfo); rc != RFC_OK) return rc;
   table->cursor = table->rows.empty() ? kNoRow : table->rows.size() - 1;
   return Succeed(errorInfo);
@@ -1128,7 +1256,7 @@ NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcMoveToLastRow(RFC_TABLE_HANDLE tableHandle
 
 NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcMoveToNextRow(RFC_TABLE_HANDLE tableHandle,
                                                     RFC_ERROR_INFO* errorInfo) {
-  std::shared_ptr<Container> table;
+  Container* table = nullptr;
   if (const RFC_RC rc = FindTable(tableHandle, table, errorInfo); rc != RFC_OK) return rc;
   if (table->cursor == kNoRow || table->cursor + 1 >= table->rows.size()) {
     return CallerFault(errorInfo, RFC_TABLE_MOVE_EOF, "There is no row after the current one");
@@ -1139,7 +1267,7 @@ NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcMoveToNextRow(RFC_TABLE_HANDLE tableHandle
 
 NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcMoveToPreviousRow(RFC_TABLE_HANDLE tableHandle,
                                                         RFC_ERROR_INFO* errorInfo) {
-  std::shared_ptr<Container> table;
+  Container* table = nullptr;
   if (const RFC_RC rc = FindTable(tableHandle, table, errorInfo); rc != RFC_OK) return rc;
   if (table->cursor == kNoRow || table->cursor == 0) {
     return CallerFault(errorInfo, RFC_TABLE_MOVE_BOF, "There is no row before the current one");
@@ -1150,7 +1278,7 @@ NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcMoveToPreviousRow(RFC_TABLE_HANDLE tableHa
 
 NWRFC_API RFC_STRUCTURE_HANDLE NWRFC_CALL nwrfc::RfcGetCurrentRow(RFC_TABLE_HANDLE tableHandle,
                                                                   RFC_ERROR_INFO* errorInfo) {
-  std::shared_ptr<Container> table;
+  Container* table = nullptr;
   if (FindTable(tableHandle, table, errorInfo) != RFC_OK) return nullptr;
   if (table->cursor >= table->rows.size()) {
     CallerFault(errorInfo, RFC_TABLE_MOVE_EOF, "The table has no current row");
@@ -1165,7 +1293,7 @@ NWRFC_API RFC_STRUCTURE_HANDLE NWRFC_CALL nwrfc::RfcGetCurrentRow(RFC_TABLE_HAND
 
 NWRFC_API RFC_STRUCTURE_HANDLE NWRFC_CALL nwrfc::RfcAppendNewRow(RFC_TABLE_HANDLE tableHandle,
                                                                  RFC_ERROR_INFO* errorInfo) {
-  std::shared_ptr<Container> table;
+  Container* table = nullptr;
   if (FindTable(tableHandle, table, errorInfo) != RFC_OK) return nullptr;
   if (table->rows.size() >= wire::kMaxRows) {
     CallerFault(errorInfo, RFC_MEMORY_INSUFFICIENT,
@@ -1179,7 +1307,7 @@ NWRFC_API RFC_STRUCTURE_HANDLE NWRFC_CALL nwrfc::RfcAppendNewRow(RFC_TABLE_HANDL
 
 NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcDeleteAllRows(RFC_TABLE_HANDLE tableHandle,
                                                     RFC_ERROR_INFO* errorInfo) {
-  std::shared_ptr<Container> table;
+  Container* table = nullptr;
   if (const RFC_RC rc = FindTable(tableHandle, table, errorInfo); rc != RFC_OK) return rc;
   ClearRows(*table);
   return Succeed(errorInfo);

@@ -94,6 +94,32 @@ struct Container {
 
 // Every container's handle; looked up on each Set and Get, so at hand
 // without a call.
+//
+// The Set and Get functions and those of a table's rows and cursor look a
+// container up with Peek, taking no share of it: the record stays alive
+// for the call because nothing the call does can free it, and nothing
+// another call may do meanwhile frees it either.
+// - A container is freed only when it leaves its function's tree:
+//   RfcDestroyFunction (the function and all below it), RfcDeleteAllRows
+//   (a table's rows), and RfcInvoke taking its answer (the rows of the
+//   function's tables, the structures of its parameters). Each is a call on
+//   that function's own containers, and each takes the container out of
+//   this registry before it is freed, so a later lookup of its handle finds
+//   none: a stale or made-up number is never read, only not found.
+// - A function and its containers are used by one thread at a time, as
+//   the caller's handles from RfcGetTable, RfcGetStructure and
+//   RfcGetCurrentRow must never be used after, or beside, RfcDestroyFunction.
+//   A call on them in another thread during one of those calls would race
+//   on the containers' contents (the cursor, the cells), whatever share of
+//   the record a lookup took: that share never made such use safe.
+// - RfcCancel and RfcCloseConnection, the calls meant for another thread,
+//   touch the connection alone (its handle, its socket), never a data
+//   container. Connections keep being looked up with a share (Find): a
+//   connection closed by another thread lives on until the call that was
+//   using it ends.
+// RfcDestroyFunction and RfcInvoke still take a share of the function,
+// since the first frees what it found, and the second runs for as long as
+// the system takes.
 __attribute__((always_inline)) inline Registry<Container>& Containers() {
   static Registry<Container> registry;
   return registry;

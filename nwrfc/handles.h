@@ -59,6 +59,17 @@ class Registry {
     last_ = found->second;
     return last_;
   }
+  // The record itself, without a share of it: for a caller that knows the
+  // record outlives its use (see Containers() for the data containers).
+  __attribute__((always_inline)) Record* Peek(std::uintptr_t number) {
+    const std::lock_guard<SpinLock> lock(lock_);
+    if (number == last_number_ && last_) return last_.get();
+    const auto found = records_.find(number);
+    if (found == records_.end()) return nullptr;
+    last_number_ = number;
+    last_ = found->second;
+    return last_.get();
+  }
   std::shared_ptr<Record> Remove(std::uintptr_t number) {
     const std::lock_guard<SpinLock> lock(lock_);
     Forget(number);
