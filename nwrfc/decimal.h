@@ -90,7 +90,9 @@ inline std::size_t CanonicalDecimalLength(std::string_view text, unsigned length
   if (decimals > 0) {
     if (at == size || text[at] != '.') return 0;
     const std::size_t fraction_start = ++at;
-    while (at < size && digit(text[at])) zero = zero && text[at++] == '0';
+    for (; at < size && digit(text[at]); ++at) {
+      if (text[at] != '0') zero = false;
+    }
     if (at - fraction_start != decimals) return 0;
   }
   if (at != size || (negative && zero)) return 0;
