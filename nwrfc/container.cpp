@@ -648,14 +648,15 @@ struct AnswerField {
 };
 
 // Finds such a field as FindTarget finds it, with the same effect on the
-// table (the field tried first by the next call); false for every other
-// handle or name, leaving all as it was: FindTarget then finds what the
+// table (the field tried first by the next call), when its table is the
+// container looked up last (as it is for all but the first field of a
+// table's row); false for every other handle or name, leaving all as it was: FindTarget then finds what the
 // call names, or the fault. A reader that takes the field's value
 // straight from the answer goes on from here; any other, and every case
 // that takes more, begins again with FindTarget.
 __attribute__((always_inline)) inline bool FindAnswerField(DATA_CONTAINER_HANDLE handle,
                                                            const SAP_UC* name, AnswerField& field) {
-  Container* const table = Containers().Peek(NumberOf(handle));
+  Container* const table = Containers().PeekLast(NumberOf(handle));
   if (table == nullptr || table->kind != Container::Kind::kTable || name == nullptr) return false;
   const std::size_t row = table->cursor;
   if (row >= table->rows.size() || table->rows[row]) return false;
@@ -877,7 +878,11 @@ __attribute__((always_inline)) inline bool ReadAnswerText(const AnswerField& fie
   }
   const unsigned field_length = FixedLength(slot);
   if (field_length > length) return false;
-  const std::size_t written = Utf16Into(field.text(), buffer, field_length);
+  const std::string_view text = field.text();
+  std::size_t written = WidenAscii(text, buffer, field_length);
+  if (written < text.size() && written < field_length) {
+    written = Utf16Into(text, buffer, field_length);
+  }
   FillBlanks(buffer + written, length - written);
   return true;
 }
@@ -894,7 +899,7 @@ __attribute__((always_inline)) inline bool ReadCanonicalDecimal(const AnswerFiel
   if (text.size() > length || CanonicalDecimalLength(text, slot.length, slot.decimals) == 0) {
     return false;
   }
-  for (std::size_t i = 0; i < text.size(); ++i) buffer[i] = static_cast<unsigned char>(text[i]);
+  WidenAscii(text, buffer, text.size());  // a canonical text is ASCII throughout
   FillBlanks(buffer + text.size(), length - text.size());
   return true;
 }
@@ -1203,7 +1208,7 @@ NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcGetTable(DATA_CONTAINER_HANDLE dataHandle,
 namespace {
 
 // No share of the table is taken: see Containers().
-RFC_RC FindTable(RFC_TABLE_HANDLE handle, Container*& table, RFC_ERROR_INFO* info) {
+__attribute__((always_inline)) inline RFC_RC FindTable(RFC_TABLE_HANDLE handle, Container*& table, RFC_ERROR_INFO* info) {
   table = Containers().Peek(NumberOf(handle));
   if (table == nullptr || table->kind != Container::Kind::kTable) {
     return InvalidHandle(info, "RFC_TABLE_HANDLE");

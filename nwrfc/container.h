@@ -120,9 +120,9 @@ struct Container {
 // RfcDestroyFunction and RfcInvoke still take a share of the function,
 // since the first frees what it found, and the second runs for as long as
 // the system takes.
+inline Registry<Container> container_registry;
 __attribute__((always_inline)) inline Registry<Container>& Containers() {
-  static Registry<Container> registry;
-  return registry;
+  return container_registry;
 }
 
 // A function's container for its description, registered with all its

@@ -26,6 +26,7 @@ class SpinLock {
   void lock() {
     while (taken_.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
   }
+  bool try_lock() { return !taken_.test_and_set(std::memory_order_acquire); }
   void unlock() { taken_.clear(std::memory_order_release); }
 
  private:
@@ -69,6 +70,15 @@ class Registry {
     last_number_ = number;
     last_ = found->second;
     return last_.get();
+  }
+  // As Peek for the handle asked for last, and null for any other or while
+  // another thread holds the registry (Peek then answers): no call, no
+  // wait, so a caller's short way needs nothing saved for one.
+  __attribute__((always_inline)) Record* PeekLast(std::uintptr_t number) {
+    if (!lock_.try_lock()) return nullptr;
+    Record* const record = number == last_number_ ? last_.get() : nullptr;
+    lock_.unlock();
+    return record;
   }
   std::shared_ptr<Record> Remove(std::uintptr_t number) {
     const std::lock_guard<SpinLock> lock(lock_);

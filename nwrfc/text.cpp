@@ -72,17 +72,7 @@ std::string Utf8(std::u16string_view text) {
 }
 
 std::size_t Utf16Into(std::string_view text, char16_t* out, std::size_t room) {
-  // Most texts are ASCII: four bytes at a time while all four are.
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  std::size_t ascii = 0;
-  while (ascii + 4 <= text.size() && ascii + 4 <= room &&
-         ((bytes[ascii] | bytes[ascii + 1] | bytes[ascii + 2] | bytes[ascii + 3]) & 0x80) == 0) {
-    out[ascii] = bytes[ascii];
-    out[ascii + 1] = bytes[ascii + 1];
-    out[ascii + 2] = bytes[ascii + 2];
-    out[ascii + 3] = bytes[ascii + 3];
-    ascii += 4;
-  }
+  const std::size_t ascii = WidenAscii(text, out, room);
   std::size_t written = ascii;
   const auto put = [&](char16_t unit) {
     if (written < room) out[written++] = unit;
