@@ -562,9 +562,11 @@ __attribute__((always_inline)) inline std::size_t FindSlot(const Slot* slots, st
         return false;
       }
     }
-    for (; i < size; ++i) {
-      if (caller[i] != own[i]) return false;
+    if (i + 2 <= size) {
+      if (caller[i] != own[i] || caller[i + 1] != own[i + 1]) return false;
+      i += 2;
     }
+    if (i < size && caller[i] != own[i]) return false;
     return caller[size] == 0;
   };
   if (hint < count && same(slots[hint])) return hint;
@@ -1105,10 +1107,11 @@ NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcSetInt(DATA_CONTAINER_HANDLE dataHandle, c
 
 NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcGetInt(DATA_CONTAINER_HANDLE dataHandle, const SAP_UC* name,
                                              RFC_INT* value, RFC_ERROR_INFO* errorInfo) {
+  // An INT8 field's value may not fit: it goes the whole way.
   AnswerField field;
   std::int64_t number = 0;
-  if (FindAnswerField(dataHandle, name, field) && ReadAnswerInteger(field, number) &&
-      FitsInteger(RFCTYPE_INT, number) && value != nullptr) {
+  if (FindAnswerField(dataHandle, name, field) && field.slot->type != RFCTYPE_INT8 &&
+      ReadAnswerInteger(field, number) && value != nullptr) {
     *value = static_cast<RFC_INT>(number);
     return Succeed(errorInfo);
   }

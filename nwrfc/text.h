@@ -30,7 +30,7 @@ std::size_t Utf16Into(std::string_view text, char16_t* out, std::size_t room);
 
 // Blanks into count units at out, eight at a time: a text read into a
 // caller's buffer is padded with them, for every field of every row.
-inline void FillBlanks(char16_t* out, std::size_t count) {
+__attribute__((always_inline)) inline void FillBlanks(char16_t* out, std::size_t count) {
   static constexpr char16_t kEightBlanks[8] = {u' ', u' ', u' ', u' ', u' ', u' ', u' ', u' '};
   for (; count >= 8; count -= 8, out += 8) std::memcpy(out, kEightBlanks, sizeof(kEightBlanks));
   if (count >= 4) {
@@ -38,7 +38,12 @@ inline void FillBlanks(char16_t* out, std::size_t count) {
     out += 4;
     count -= 4;
   }
-  for (; count > 0; --count) *out++ = u' ';
+  if (count >= 2) {
+    std::memcpy(out, kEightBlanks, 2 * sizeof(char16_t));
+    out += 2;
+    count -= 2;
+  }
+  if (count > 0) *out = u' ';
 }
 
 // The leading ASCII bytes of text (at most room of them) widened into out,

@@ -1,12 +1,14 @@
-// The stand-in NW library's packed numbers: a text is taken as it stands
-// exactly when it is already the canonical text the library makes of it for
-// the field, so reading it either way gives the same characters.
+// The stand-in NW library's packed numbers: a decimal text of an answer is
+// taken as it stands exactly when it is already the canonical text the
+// library makes of it for the field, so reading it either way gives the same
+// characters.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "nwrfc/decimal.h"
+#include "wire/message.h"
 
 namespace {
 
@@ -48,14 +50,6 @@ TEST(NwrfcDecimalTest, ATextIsTakenAsItStandsWhenItIsTheCanonicalOneOfItsField) 
       {"12.5", {4, 2}, false},    // too few decimals
       {"12.500", {4, 2}, false},  // too many
       {"12", {4, 2}, false},
-      {".50", {4, 2}, false},
-      {"12.", {4, 2}, false},
-      {"12,50", {4, 2}, false},
-      {"+12.50", {4, 2}, false},
-      {" 12.50", {4, 2}, false},
-      {"12.50 ", {4, 2}, false},
-      {"", {4, 2}, false},
-      {"-", {4, 2}, false},
       {"2048000", {8, 0}, true},
       {"0", {8, 0}, true},
       {"-0", {8, 0}, false},
@@ -73,6 +67,7 @@ TEST(NwrfcDecimalTest, ATextIsTakenAsItStandsWhenItIsTheCanonicalOneOfItsField) 
   };
   for (const Case& c : cases) {
     const std::string text = c.text;
+    ASSERT_TRUE(wire::IsDecimalText(text)) << text;
     EXPECT_EQ(CanonicalDecimalLength(text, c.field.length, c.field.decimals) != 0, c.canonical)
         << text << " in " << c.field.length << " bytes, " << c.field.decimals << " decimals";
     if (c.canonical) {
@@ -82,16 +77,16 @@ TEST(NwrfcDecimalTest, ATextIsTakenAsItStandsWhenItIsTheCanonicalOneOfItsField) 
   }
 }
 
-// Every text of up to seven characters of digits, signs, points, commas
-// and blanks, against fields from the smallest up: taken as it stands
-// exactly when the library would make that very text of it.
+// Every decimal text the wire carries of up to eight characters (of the
+// digits 0, 1, 5 and 9), against fields from the smallest up: taken as it
+// stands exactly when the library would make that very text of it.
 TEST(NwrfcDecimalTest, EveryShortTextIsTakenAsItStandsExactlyWhenTheLibraryMakesItSo) {
-  const std::string alphabet = "0159-.+, ";
+  const std::string alphabet = "0159-.";
   const std::vector<Field> fields = {{1, 0}, {1, 1}, {2, 0}, {2, 1}, {2, 2},
                                      {3, 0}, {3, 2}, {4, 2}, {16, 3}};
   std::vector<std::string> texts = {""};
   std::size_t first_of_length = 0;
-  for (int length = 1; length <= 7; ++length) {
+  for (int length = 1; length <= 8; ++length) {
     const std::size_t end = texts.size();
     for (std::size_t i = first_of_length; i < end; ++i) {
       for (const char c : alphabet) texts.push_back(texts[i] + c);
@@ -102,6 +97,7 @@ TEST(NwrfcDecimalTest, EveryShortTextIsTakenAsItStandsExactlyWhenTheLibraryMakes
   for (const Field& field : fields) {
     std::size_t canonical = 0;
     for (const std::string& text : texts) {
+      if (!wire::IsDecimalText(text)) continue;
       const bool taken =
           CanonicalDecimalLength(text, field.length, field.decimals) == text.size() &&
           !text.empty();
