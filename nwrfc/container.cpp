@@ -652,10 +652,10 @@ struct AnswerField {
 // Finds such a field as FindTarget finds it, with the same effect on the
 // table (the field tried first by the next call), when its table is the
 // container looked up last (as it is for all but the first field of a
-// table's row); false for every other handle or name, leaving all as it was: FindTarget then finds what the
-// call names, or the fault. A reader that takes the field's value
-// straight from the answer goes on from here; any other, and every case
-// that takes more, begins again with FindTarget.
+// table's row); false for every other handle or name, leaving all as it
+// was: FindTarget then finds what the call names, or the fault. A reader
+// that takes the field's value straight from the answer goes on from here;
+// any other, and every case that takes more, begins again with FindTarget.
 __attribute__((always_inline)) inline bool FindAnswerField(DATA_CONTAINER_HANDLE handle,
                                                            const SAP_UC* name, AnswerField& field) {
   Container* const table = Containers().PeekLast(NumberOf(handle));
@@ -1211,8 +1211,10 @@ NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcGetTable(DATA_CONTAINER_HANDLE dataHandle,
 namespace {
 
 // No share of the table is taken: see Containers().
-__attribute__((always_inline)) inline RFC_RC FindTable(RFC_TABLE_HANDLE handle, Container*& table, RFC_ERROR_INFO* info) {
-  table = Containers().Peek(NumberOf(handle));
+__attribute__((always_inline)) inline RFC_RC FindTable(RFC_TABLE_HANDLE handle, Container*& table,
+                                                       RFC_ERROR_INFO* info) {
+  table = Containers().PeekLast(NumberOf(handle));
+  if (table == nullptr) table = Containers().Peek(NumberOf(handle));
   if (table == nullptr || table->kind != Container::Kind::kTable) {
     return InvalidHandle(info, "RFC_TABLE_HANDLE");
   }
