@@ -96,7 +96,7 @@ struct Container {
 // without a call.
 //
 // The Set and Get functions and those of a table's rows and cursor look a
-// container up with Peek, taking no share of it: the record stays alive
+// container up with Peek or PeekLast, taking no share of it: the record stays alive
 // for the call because nothing the call does can free it, and nothing
 // another call may do meanwhile frees it either.
 // - A container is freed only when it leaves its function's tree:

@@ -63,6 +63,30 @@ TEST(NwrfcTextTest, Utf16IntoWritesAsManyUnitsAsTheRoomHolds) {
       {"ABCDEFG\xE2\x82\xAC", 7, u"ABCDEFG"},
       {"ABCD\xF0\x9F\x98\x80", 5, u"ABCD\xD83D"},  // a pair cut by the room
       {"ABCD\xFF", 30, u"ABCD\uFFFD"},
+      // Groups of eight, then of four: whole, cut by the room, and with a
+      // character past ASCII in the first, a middle and the last place.
+      {"ABCDEFGHIJKLMNOPQ", 30, u"ABCDEFGHIJKLMNOPQ"},
+      {"ABCDEFGHIJKLMNOPQ", 11, u"ABCDEFGHIJK"},
+      {"ABCDEFGHIJKLMNOPQ", 8, u"ABCDEFGH"},
+      {"ABCDEFGHIJKL", 12, u"ABCDEFGHIJKL"},
+      {"ABCDEFGH\xC3\xBC"
+       "JKLMNOP",
+       30,
+       u"ABCDEFGH\u00FC"
+       u"JKLMNOP"},
+      {"ABCDEFGHIJ\xC3\xBC"
+       "MNOP",
+       30,
+       u"ABCDEFGHIJ\u00FC"
+       u"MNOP"},
+      {"ABCDEFGHIJKLMNO\xC3\xBC", 30, u"ABCDEFGHIJKLMNO\u00FC"},
+      {"ABCDEFGHIJK\xC3\xBC", 30, u"ABCDEFGHIJK\u00FC"},
+      {"ABCDEFGHIJK\xC3\xBC", 11, u"ABCDEFGHIJK"},
+      {"ABCDEFGH\xFF"
+       "JKLMNOPQ",
+       30,
+       u"ABCDEFGH\uFFFD"
+       u"JKLMNOPQ"},  // a byte no character starts with, alone in its place
   };
   for (const Case& c : cases) {
     std::u16string out(c.room, u'*');
