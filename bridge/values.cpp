@@ -142,13 +142,15 @@ struct RowColumn {
 void ReadColumn(const NwFunctions& nw, DATA_CONTAINER_HANDLE table, const RowColumn& column,
                 unsigned char* at, CellBuffers& buffers) {
   RFC_ERROR_INFO& info = buffers.info;
+  // Most columns of the system's tables are 4-byte integers: they take one
+  // comparison, not the whole switch.
+  if (column.type == kInteger4) [[likely]] {
+    RFC_INT number = 0;
+    if (nw.GetInt(table, column.name, &number, &info) != RFC_OK) number = 0;
+    WriteInteger<std::int32_t>(at, number);
+    return;
+  }
   switch (column.type) {
-    case kInteger4: {
-      RFC_INT number = 0;
-      if (nw.GetInt(table, column.name, &number, &info) != RFC_OK) number = 0;
-      WriteInteger<std::int32_t>(at, number);
-      return;
-    }
     case kInteger2: {
       RFC_INT2 number = 0;
       if (nw.GetInt2(table, column.name, &number, &info) != RFC_OK) number = 0;
