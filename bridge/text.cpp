@@ -57,8 +57,20 @@ std::size_t Latin1IntoBytes(const char16_t* text, std::size_t length, unsigned c
   // Eight units at a time while all eight are Latin-1; the last eight of a
   // text end at its end and may cover units already copied, which are
   // copied again to the same bytes. Most texts thus take a step or a few.
+  const __m128i zero = _mm_setzero_si128();
+  // Sixteen at a time first, in the same way.
+  if (plain >= 16) {
+    while (written < plain) {
+      const std::size_t at = plain - written >= 16 ? written : plain - 16;
+      const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+      const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + 8));
+      const __m128i high = _mm_srli_epi16(_mm_or_si128(first, second), 8);
+      if (_mm_movemask_epi8(_mm_cmpeq_epi8(high, zero)) != 0xFFFF) break;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), _mm_packus_epi16(first, second));
+      written = at + 16;
+    }
+  }
   if (plain >= 8) {
-    const __m128i zero = _mm_setzero_si128();
     while (written < plain) {
       const std::size_t at = plain - written >= 8 ? written : plain - 8;
       const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
