@@ -19,9 +19,10 @@ constexpr unsigned kShortTextUnits = 256;
 // Room for a text field whose value is longer than the caller's field.
 constexpr unsigned kLongTextUnits = 4096;
 
-// Where a field's characters are read: most fields are short and fit in
-// small; a longer one goes to large. One for a whole table's rows, so that
-// no cell constructs anything of its own.
+// Where a table's cells are read, one for all its rows, so that no cell
+// constructs anything of its own: a field's characters (most fields are
+// short and fit small; a longer one goes to large), a packed number's text,
+// and the library's error record.
 struct CellBuffers {
   SAP_UC small[kShortTextUnits];
   SAP_UC decimal[kDecimalTextUnits];
@@ -142,8 +143,8 @@ struct RowColumn {
 void ReadColumn(const NwFunctions& nw, DATA_CONTAINER_HANDLE table, const RowColumn& column,
                 unsigned char* at, CellBuffers& buffers) {
   RFC_ERROR_INFO& info = buffers.info;
-  // Most columns of the system's tables are 4-byte integers: they take one
-  // comparison, not the whole switch.
+  // Most columns of the tables the sensor reads are 4-byte integers: they
+  // take one comparison, not the whole switch.
   if (column.type == kInteger4) [[likely]] {
     RFC_INT number = 0;
     if (nw.GetInt(table, column.name, &number, &info) != RFC_OK) number = 0;
