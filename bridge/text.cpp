@@ -1,7 +1,14 @@
 #include "bridge/text.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "wire/packed.h"
 
 namespace bridge {
 
@@ -11,6 +18,25 @@ constexpr char kUnmapped = '#';
 
 bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// The rest of a text from the first unit outside Latin-1, at `from`, which
+// is also the number of bytes written so far (one a unit up to there); the
+// bytes written in all.
+[[gnu::noinline]] std::size_t MarkedLatin1Into(const char16_t* text, std::size_t from,
+                                               std::size_t length, unsigned char* out,
+                                               std::size_t room) {
+  std::size_t written = from;
+  for (std::size_t i = from; i < length && written < room; ++i) {
+    const char16_t unit = text[i];
+    if (unit <= 0xFF) {
+      out[written++] = static_cast<unsigned char>(unit);
+      continue;
+    }
+    out[written++] = kUnmapped;
+    if (IsHighSurrogate(unit) && i + 1 < length && IsLowSurrogate(text[i + 1])) ++i;
+  }
+  return written;
+}
 
 }  // namespace
 
@@ -23,11 +49,40 @@ std::u16string Utf16FromLatin1(std::string_view text) {
 
 std::size_t Latin1IntoBytes(const char16_t* text, std::size_t length, unsigned char* out,
                             std::size_t room) {
-  // Most texts are Latin-1 throughout: copied unit by unit until the first
-  // that is not.
+  // Most texts are Latin-1 throughout: copied as they are until the first
+  // unit that is not.
   const std::size_t plain = length < room ? length : room;
   std::size_t written = 0;
-  // Four units at a time while all four are Latin-1.
+#if defined(__SSE2__)
+  // Eight units at a time while all eight are Latin-1; the last eight of a
+  // text end at its end and may cover units already copied, which are
+  // copied again to the same bytes. Most texts thus take a step or a few.
+  const __m128i zero = _mm_setzero_si128();
+  // Sixteen at a time first, in the same way.
+  if (plain >= 16) {
+    while (written < plain) {
+      const std::size_t at = plain - written >= 16 ? written : plain - 16;
+      const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+      const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + 8));
+      const __m128i high = _mm_srli_epi16(_mm_or_si128(first, second), 8);
+      if (_mm_movemask_epi8(_mm_cmpeq_epi8(high, zero)) != 0xFFFF) break;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), _mm_packus_epi16(first, second));
+      written = at + 16;
+    }
+  }
+  if (plain >= 8) {
+    while (written < plain) {
+      const std::size_t at = plain - written >= 8 ? written : plain - 8;
+      const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+      // Every unit's high byte zero: the unit is its Latin-1 byte.
+      if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_srli_epi16(units, 8), zero)) != 0xFFFF) break;
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + at), _mm_packus_epi16(units, units));
+      written = at + 8;
+    }
+  }
+#endif
+  // Four units at a time while all four are Latin-1 (the whole way on a
+  // build without SSE2, else the rest of a text that is not).
   while (written + 4 <= plain &&
          (text[written] | text[written + 1] | text[written + 2] | text[written + 3]) <= 0xFF) {
     out[written] = static_cast<unsigned char>(text[written]);
@@ -40,16 +95,8 @@ std::size_t Latin1IntoBytes(const char16_t* text, std::size_t length, unsigned c
     out[written] = static_cast<unsigned char>(text[written]);
     ++written;
   }
-  for (std::size_t i = written; i < length && written < room; ++i) {
-    const char16_t unit = text[i];
-    if (unit <= 0xFF) {
-      out[written++] = static_cast<unsigned char>(unit);
-      continue;
-    }
-    out[written++] = kUnmapped;
-    if (IsHighSurrogate(unit) && i + 1 < length && IsLowSurrogate(text[i + 1])) ++i;
-  }
-  return written;
+  if (written == plain) return written;
+  return MarkedLatin1Into(text, written, length, out, room);
 }
 
 std::string Latin1FromUtf16(const char16_t* text, std::size_t length) {
@@ -142,6 +189,172 @@ std::optional<std::string> CanonicalDecimal(std::string_view text) {
   if (length == kNoDecimal) return std::nullopt;
   canonical.resize(length);
   return canonical;
+}
+
+namespace {
+
+constexpr unsigned char kPackedPositive = 0x0C;
+constexpr unsigned char kPackedNegative = 0x0D;
+// The digits a 64-bit number holds as half bytes.
+constexpr std::size_t kHalfBytes = 16;
+
+unsigned DigitOf(char16_t unit) { return static_cast<unsigned>(unit) - u'0'; }
+bool IsDigit(char16_t unit) { return DigitOf(unit) <= 9; }
+bool IsSign(char16_t unit) { return unit == u'-' || unit == u'+'; }
+
+// Whether every unit from at to end is a blank: four at a time, the last
+// four ending at the end (and so perhaps looking at units already seen).
+bool AllBlanks(const char16_t* at, const char16_t* end) {
+  constexpr std::uint64_t kFourBlanks = 0x0020002000200020ULL;
+  if (end - at < 4) {
+    for (; at != end; ++at) {
+      if (*at != u' ') return false;
+    }
+    return true;
+  }
+  std::uint64_t four;
+  for (; end - at > 4; at += 4) {
+    std::memcpy(&four, at, sizeof(four));
+    if (four != kFourBlanks) return false;
+  }
+  std::memcpy(&four, end - 4, sizeof(four));
+  return four == kFourBlanks;
+}
+
+// The text's parts as CanonicalDecimalOf reads them: blanks, a sign, the
+// digits with at most one point ("." or ","), a sign after them when there
+// was none before, blanks to the end. False when it is no number.
+struct DecimalParts {
+  const char16_t* whole;
+  const char16_t* whole_end;
+  const char16_t* fraction;
+  const char16_t* fraction_end;
+  bool negative;
+};
+
+bool ReadDecimalParts(std::u16string_view text, DecimalParts& parts) {
+  const char16_t* at = text.data();
+  const char16_t* const end = at + text.size();
+  // The library writes a number from the front: blanks there are rare.
+  if (at != end && *at == u' ') at = PastBlanks(at, end);
+  const bool signed_before = at != end && IsSign(*at);
+  parts.negative = signed_before && *at == u'-';
+  if (signed_before) ++at;
+  parts.whole = at;
+  while (at != end && IsDigit(*at)) ++at;
+  parts.whole_end = at;
+  if (parts.whole == parts.whole_end) return false;
+  parts.fraction = parts.fraction_end = at;
+  if (at != end && (*at == u'.' || *at == u',')) {
+    parts.fraction = ++at;
+    while (at != end && IsDigit(*at)) ++at;
+    if (at == parts.fraction) return false;
+    parts.fraction_end = at;
+  }
+  if (!signed_before && at != end && IsSign(*at)) {
+    parts.negative = *at == u'-';
+    ++at;
+  }
+  return AllBlanks(at, end);
+}
+
+// PackedFromDecimalText for any number, the text read again: the digits to store are the whole
+// part without its leading zeros, the fraction cut to `decimals` digits,
+// then zeros up to `decimals` digits, as the classic side stores the
+// canonical text.
+[[gnu::noinline]] bool PackedFromAnyDecimal(std::u16string_view text, unsigned decimals,
+                                            unsigned char* bytes, std::size_t length) {
+  DecimalParts parts;
+  if (!ReadDecimalParts(text, parts)) return false;
+  const char16_t* whole = parts.whole;
+  const char16_t* fraction = parts.fraction;
+  const char16_t* fraction_end = parts.fraction_end;
+  if (static_cast<std::size_t>(fraction_end - fraction) > decimals) {
+    fraction_end = fraction + decimals;
+  }
+  const std::size_t padding = decimals - static_cast<std::size_t>(fraction_end - fraction);
+  while (whole != parts.whole_end && *whole == u'0') ++whole;
+  if (whole == parts.whole_end) {
+    while (fraction != fraction_end && *fraction == u'0') ++fraction;
+  }
+  const std::size_t digits =
+      static_cast<std::size_t>((parts.whole_end - whole) + (fraction_end - fraction));
+  const std::size_t significant = digits == 0 ? 0 : digits + padding;
+  if (significant > 2 * length - 1) return false;
+  // Half byte k from the right holds the k-th digit from the right (the
+  // sign is half byte 0): the padding zeros, the fraction's digits, the
+  // whole part's.
+  unsigned char packed[wire::kMaxPackedBytes] = {};
+  std::size_t k = padding + 1;
+  const auto put = [&](char16_t unit) {
+    const unsigned char digit = static_cast<unsigned char>(DigitOf(unit));
+    packed[length - 1 - k / 2] |= k % 2 == 1 ? static_cast<unsigned char>(digit << 4) : digit;
+    ++k;
+  };
+  for (const char16_t* digit = fraction_end; digit != fraction;) put(*--digit);
+  for (const char16_t* digit = parts.whole_end; digit != whole;) put(*--digit);
+  packed[length - 1] |= parts.negative && significant > 0 ? kPackedNegative : kPackedPositive;
+  std::memcpy(bytes, packed, length);
+  return true;
+}
+
+}  // namespace
+
+bool PackedFromDecimalText(std::u16string_view text, unsigned decimals, unsigned char* bytes,
+                           std::size_t length) {
+  if (length == 0 || length > wire::kMaxPackedBytes) return false;
+  // One pass as ReadDecimalParts reads the text, taking the digits to store
+  // into a 64-bit number as half bytes on the way: the whole part's, the
+  // fraction's cut to `decimals` digits. The number drops the leading zeros
+  // by itself. Should more digits than it holds be taken, the text is read
+  // again the way for any number.
+  const char16_t* at = text.data();
+  const char16_t* const end = at + text.size();
+  if (at != end && *at == u' ') at = PastBlanks(at, end);
+  const bool signed_before = at != end && IsSign(*at);
+  bool negative = signed_before && *at == u'-';
+  if (signed_before) ++at;
+  std::uint64_t number = 0;
+  const char16_t* const whole = at;
+  for (unsigned digit; at != end && (digit = DigitOf(*at)) <= 9; ++at) number = number << 4 | digit;
+  const std::size_t whole_digits = static_cast<std::size_t>(at - whole);
+  if (whole_digits == 0) return false;
+  unsigned kept = 0;
+  if (at != end && (*at == u'.' || *at == u',')) {
+    const char16_t* const fraction = ++at;
+    for (unsigned digit; at != end && (digit = DigitOf(*at)) <= 9; ++at) {
+      if (kept < decimals) {
+        number = number << 4 | digit;
+        ++kept;
+      }
+    }
+    if (at == fraction) return false;
+  }
+  if (!signed_before && at != end && IsSign(*at)) {
+    negative = *at == u'-';
+    ++at;
+  }
+  if (!AllBlanks(at, end)) return false;
+  if (whole_digits + decimals > kHalfBytes)
+    return PackedFromAnyDecimal(text, decimals, bytes, length);
+  // The fraction filled up with zeros to `decimals` digits (at most 15 here:
+  // the whole part has a digit).
+  number <<= 4 * (decimals - kept);
+  const std::size_t significant =
+      number == 0 ? 0 : (64 - static_cast<std::size_t>(std::countl_zero(number)) + 3) / 4;
+  if (significant > 2 * length - 1) return false;
+  const unsigned char sign = negative && number != 0 ? kPackedNegative : kPackedPositive;
+  // From the right: the last digit beside the sign, then two a byte; the
+  // number runs out in zeros.
+  std::size_t byte = length - 1;
+  bytes[byte] = static_cast<unsigned char>((number & 0x0F) << 4 | sign);
+  number >>= 4;
+  for (; byte >= 2; byte -= 2, number >>= 16) {
+    bytes[byte - 1] = static_cast<unsigned char>(number & 0xFF);
+    bytes[byte - 2] = static_cast<unsigned char>(number >> 8 & 0xFF);
+  }
+  if (byte == 1) bytes[0] = static_cast<unsigned char>(number & 0xFF);
+  return true;
 }
 
 }  // namespace bridge

@@ -19,54 +19,98 @@ constexpr unsigned kShortTextUnits = 256;
 // Room for a text field whose value is longer than the caller's field.
 constexpr unsigned kLongTextUnits = 4096;
 
-// The characters of a field, as many as the caller's field holds, in small
-// when they fit, else in large; a value longer than that is read whole and
-// cut, as the classic side cuts it. Null when the library cannot give them.
-const SAP_UC* Characters(const NwFunctions& nw, DATA_CONTAINER_HANDLE container, const SAP_UC* name,
-                         unsigned length, SAP_UC (&small)[kShortTextUnits], std::u16string& large) {
+// Where a table's cells are read, one for all its rows, so that no cell
+// constructs anything of its own: a field's characters (most fields are
+// short and fit small; a longer one goes to large), a packed number's text,
+// and the library's error record.
+struct CellBuffers {
+  SAP_UC small[kShortTextUnits];
+  SAP_UC decimal[kDecimalTextUnits];
+  std::u16string large;
   RFC_ERROR_INFO info;
-  // Most fields are short: their characters need no buffer of their own.
-  SAP_UC* buffer = small;
+};
+
+// Characters whose field does not fit small, or whose value is longer than
+// the caller's field: read into large, a value longer than that whole.
+[[gnu::noinline]] const SAP_UC* LongCharacters(const NwFunctions& nw,
+                                               DATA_CONTAINER_HANDLE container, const SAP_UC* name,
+                                               unsigned length, CellBuffers& buffers) {
+  RFC_RC rc = RFC_BUFFER_TOO_SMALL;
   if (length > kShortTextUnits) {
-    large.assign(length, u' ');
-    buffer = large.data();
+    buffers.large.assign(length, u' ');
+    rc = nw.GetChars(container, name, buffers.large.data(), length, &buffers.info);
   }
-  RFC_RC rc = nw.GetChars(container, name, buffer, length, &info);
   if (rc == RFC_BUFFER_TOO_SMALL) {
-    large.assign(kLongTextUnits, u' ');
-    buffer = large.data();
-    rc = nw.GetChars(container, name, buffer, kLongTextUnits, &info);
+    buffers.large.assign(kLongTextUnits, u' ');
+    rc = nw.GetChars(container, name, buffers.large.data(), kLongTextUnits, &buffers.info);
   }
-  return rc == RFC_OK ? buffer : nullptr;
+  return rc == RFC_OK ? buffers.large.data() : nullptr;
+}
+
+// The characters of a field, as many as the caller's field holds, in the
+// buffers' small when they fit, else in large; a value longer than that is
+// read whole and cut, as the classic side cuts it. Null when the library
+// cannot give them.
+[[gnu::always_inline]] inline const SAP_UC* Characters(const NwFunctions& nw,
+                                                       DATA_CONTAINER_HANDLE container,
+                                                       const SAP_UC* name, unsigned length,
+                                                       CellBuffers& buffers) {
+  if (length <= kShortTextUnits) {
+    const RFC_RC rc = nw.GetChars(container, name, buffers.small, length, &buffers.info);
+    if (rc != RFC_BUFFER_TOO_SMALL) return rc == RFC_OK ? buffers.small : nullptr;
+  }
+  return LongCharacters(nw, container, name, length, buffers);
 }
 
 wire::Value ReadCharacters(const NwFunctions& nw, DATA_CONTAINER_HANDLE container,
                            const SAP_UC* name, unsigned length) {
-  SAP_UC small[kShortTextUnits];
-  std::u16string large;
-  const SAP_UC* text = Characters(nw, container, name, length, small, large);
+  CellBuffers buffers;
+  const SAP_UC* text = Characters(nw, container, name, length, buffers);
   return text != nullptr ? wire::Value::Text(Latin1FromUtf16(text, length)) : wire::Value();
+}
+
+// The units a packed number's text is asked for first. A packed field of
+// `bytes` bytes holds 2 * bytes - 1 digits: its text, with sign, point and
+// a leading zero, takes at most 2 * bytes + 2 characters (the library pads
+// the rest of the buffer with blanks, which are then read for nothing); a
+// longer one is asked for again in all the room there is.
+unsigned DecimalUnits(unsigned bytes) {
+  return bytes > 0 && 2 * bytes + 2 < kDecimalTextUnits ? 2 * bytes + 2 : kDecimalTextUnits;
+}
+
+// A packed number's text longer than `units`, asked for again in all the
+// room there is; its length, or 0 when the library cannot give it.
+[[gnu::noinline]] unsigned LongDecimalChars(const NwFunctions& nw, DATA_CONTAINER_HANDLE container,
+                                            const SAP_UC* name, unsigned units,
+                                            SAP_UC (&text)[kDecimalTextUnits],
+                                            RFC_ERROR_INFO& info) {
+  if (units >= kDecimalTextUnits) return 0;
+  return nw.GetChars(container, name, text, kDecimalTextUnits, &info) == RFC_OK ? kDecimalTextUnits
+                                                                                : 0;
+}
+
+// A packed number's decimal text as the library gives it, in text, asked
+// for in `units` first; its length in units, or 0 when the library cannot
+// give it.
+[[gnu::always_inline]] inline unsigned DecimalChars(const NwFunctions& nw,
+                                                    DATA_CONTAINER_HANDLE container,
+                                                    const SAP_UC* name, unsigned units,
+                                                    SAP_UC (&text)[kDecimalTextUnits],
+                                                    RFC_ERROR_INFO& info) {
+  const RFC_RC rc = nw.GetChars(container, name, text, units, &info);
+  if (rc == RFC_OK) return units;
+  return rc == RFC_BUFFER_TOO_SMALL ? LongDecimalChars(nw, container, name, units, text, info) : 0;
 }
 
 // A packed number's decimal text in the classic side's form, written to
 // out; its length, or kNoDecimal when the library cannot give it or it is
-// no number. A packed field of `bytes` bytes holds 2 * bytes - 1 digits: its
-// text, with sign, point and a leading zero, takes at most 2 * bytes + 2
-// characters, and is asked for in that many first (the library pads the
-// rest of the buffer with blanks, which are then read for nothing); a
-// longer one in all the room there is.
+// no number.
 std::size_t DecimalText(const NwFunctions& nw, DATA_CONTAINER_HANDLE container, const SAP_UC* name,
                         unsigned bytes, char (&out)[kDecimalTextUnits + 1]) {
   RFC_ERROR_INFO info;
   SAP_UC text[kDecimalTextUnits];
-  unsigned units =
-      bytes > 0 && 2 * bytes + 2 < kDecimalTextUnits ? 2 * bytes + 2 : kDecimalTextUnits;
-  RFC_RC rc = nw.GetChars(container, name, text, units, &info);
-  if (rc == RFC_BUFFER_TOO_SMALL && units < kDecimalTextUnits) {
-    units = kDecimalTextUnits;
-    rc = nw.GetChars(container, name, text, units, &info);
-  }
-  if (rc != RFC_OK) return kNoDecimal;
+  const unsigned units = DecimalChars(nw, container, name, DecimalUnits(bytes), text, info);
+  if (units == 0) return kNoDecimal;
   return CanonicalDecimalInto(std::u16string_view(text, units), out);
 }
 
@@ -74,7 +118,7 @@ std::size_t DecimalText(const NwFunctions& nw, DATA_CONTAINER_HANDLE container, 
 // blanks (what the classic side writes for a text value, and for none).
 void WriteLatin1(const SAP_UC* text, std::size_t units, unsigned char* at, unsigned length) {
   const std::size_t written = text != nullptr ? Latin1IntoBytes(text, units, at, length) : 0;
-  std::memset(at + written, ' ', length - written);
+  if (written < length) std::memset(at + written, ' ', length - written);
 }
 
 template <typename Integer>
@@ -82,53 +126,65 @@ void WriteInteger(unsigned char* at, Integer number) {
   std::memcpy(at, &number, sizeof(number));
 }
 
+// A column of a received table as each row reads it, laid out once for
+// the table: its name as the NW library takes it, its classic type, and
+// where and how long it lies in the classic row.
+struct RowColumn {
+  const SAP_UC* name;
+  unsigned type;
+  unsigned offset;
+  unsigned length;
+  unsigned decimals;
+  unsigned decimal_units;  // of a packed number: DecimalUnits of its length
+};
+
 // One column of the current row into the classic row, as the classic side
 // writes the value ReadValue gives for it.
-void ReadColumn(const NwFunctions& nw, DATA_CONTAINER_HANDLE table, const NamedField& column,
-                unsigned char* at) {
-  const SAP_UC* name = column.wide_name.c_str();
-  RFC_ERROR_INFO info;
+void ReadColumn(const NwFunctions& nw, DATA_CONTAINER_HANDLE table, const RowColumn& column,
+                unsigned char* at, CellBuffers& buffers) {
+  RFC_ERROR_INFO& info = buffers.info;
+  // Most columns of the tables the sensor reads are 4-byte integers: they
+  // take one comparison, not the whole switch.
+  if (column.type == kInteger4) [[likely]] {
+    RFC_INT number = 0;
+    if (nw.GetInt(table, column.name, &number, &info) != RFC_OK) number = 0;
+    WriteInteger<std::int32_t>(at, number);
+    return;
+  }
   switch (column.type) {
-    case kInteger4: {
-      RFC_INT number = 0;
-      if (nw.GetInt(table, name, &number, &info) != RFC_OK) number = 0;
-      WriteInteger<std::int32_t>(at, number);
-      return;
-    }
     case kInteger2: {
       RFC_INT2 number = 0;
-      if (nw.GetInt2(table, name, &number, &info) != RFC_OK) number = 0;
+      if (nw.GetInt2(table, column.name, &number, &info) != RFC_OK) number = 0;
       WriteInteger<std::int16_t>(at, number);
       return;
     }
     case kDate: {
       RFC_DATE date;
-      const bool read = nw.GetDate(table, name, date, &info) == RFC_OK;
+      const bool read = nw.GetDate(table, column.name, date, &info) == RFC_OK;
       WriteLatin1(read ? date : nullptr, 8, at, column.length);
       return;
     }
     case kTime: {
       RFC_TIME time;
-      const bool read = nw.GetTime(table, name, time, &info) == RFC_OK;
+      const bool read = nw.GetTime(table, column.name, time, &info) == RFC_OK;
       WriteLatin1(read ? time : nullptr, 6, at, column.length);
       return;
     }
     case kPacked: {
-      char decimal[kDecimalTextUnits + 1];
-      const std::size_t length = DecimalText(nw, table, name, column.length, decimal);
-      if (length == kNoDecimal || !wire::DecimalToPacked(std::string_view(decimal, length),
-                                                         column.decimals, at, column.length)) {
+      // The library's text straight into the packed bytes: the same bytes
+      // as through the canonical text, in one pass.
+      const unsigned units =
+          DecimalChars(nw, table, column.name, column.decimal_units, buffers.decimal, info);
+      if (units == 0 || !PackedFromDecimalText(std::u16string_view(buffers.decimal, units),
+                                               column.decimals, at, column.length)) {
         wire::WritePackedZero(at, column.length);
       }
       return;
     }
-    default: {
-      SAP_UC small[kShortTextUnits];
-      std::u16string large;
-      WriteLatin1(Characters(nw, table, name, column.length, small, large), column.length, at,
+    default:
+      WriteLatin1(Characters(nw, table, column.name, column.length, buffers), column.length, at,
                   column.length);
       return;
-    }
   }
 }
 
@@ -266,30 +322,34 @@ wire::Table ReceiveTable(const NwFunctions& nw, RFC_FUNCTION_HANDLE function,
 
 void ReceiveRows(const NwFunctions& nw, RFC_FUNCTION_HANDLE function, const NamedTable& named) {
   RowSink& sink = *named.sink;
-  RFC_ERROR_INFO info;
+  CellBuffers buffers;
   RFC_TABLE_HANDLE table = nullptr;
   unsigned count = 0;
-  if (nw.GetTable(function, named.wide_name.c_str(), &table, &info) != RFC_OK ||
-      nw.GetRowCount(table, &count, &info) != RFC_OK) {
+  if (nw.GetTable(function, named.wide_name.c_str(), &table, &buffers.info) != RFC_OK ||
+      nw.GetRowCount(table, &count, &buffers.info) != RFC_OK) {
     count = 0;
   }
   unsigned char* rows = sink.Rows(count);
   if (rows == nullptr || count == 0) return;
   const std::size_t row_length = sink.RowLength();
   // A column that does not lie wholly within the row is not written.
-  std::vector<const NamedField*> written;
+  std::vector<RowColumn> written;
+  written.reserve(named.columns.size());
   for (const NamedField& column : named.columns) {
     if (column.offset <= row_length && column.length <= row_length - column.offset) {
-      written.push_back(&column);
+      written.push_back({column.wide_name.c_str(), column.type, column.offset, column.length,
+                         column.decimals, DecimalUnits(column.length)});
     }
   }
   for (unsigned row = 0; row < count; ++row) {
-    if (nw.MoveTo(table, row, &info) != RFC_OK) {
+    if (nw.MoveTo(table, row, &buffers.info) != RFC_OK) {
       sink.Keep(row);
       return;
     }
     unsigned char* start = rows + static_cast<std::size_t>(row) * row_length;
-    for (const NamedField* column : written) ReadColumn(nw, table, *column, start + column->offset);
+    for (const RowColumn& column : written) {
+      ReadColumn(nw, table, column, start + column.offset, buffers);
+    }
   }
 }
 

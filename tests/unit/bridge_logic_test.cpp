@@ -3,12 +3,16 @@
 // library's failures read in the classic record and trace line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bridge/parameters.h"
 #include "bridge/results.h"
 #include "bridge/text.h"
+#include "wire/packed.h"
 
 namespace {
 
@@ -72,6 +76,48 @@ TEST(BridgeTextTest, Latin1IntoBytesWritesAsManyAsTheRoomHolds) {
         c.wide.data(), c.wide.size(), reinterpret_cast<unsigned char*>(out.data()), c.room);
     EXPECT_EQ(out.substr(0, written), c.narrow) << c.room;
     EXPECT_EQ(out.substr(written), std::string(c.room + 2 - written, '*')) << c.room;
+  }
+}
+
+// Latin1IntoBytes one unit at a time, as a reference.
+std::string ReferenceLatin1(const std::u16string& wide, std::size_t room) {
+  std::string narrow;
+  for (std::size_t i = 0; i < wide.size() && narrow.size() < room; ++i) {
+    const char16_t unit = wide[i];
+    narrow.push_back(unit <= 0xFF ? static_cast<char>(unit) : '#');
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 &&
+        wide[i + 1] <= 0xDFFF) {
+      ++i;
+    }
+  }
+  return narrow;
+}
+
+TEST(BridgeTextTest, Latin1IntoBytesMarksACharacterOutsideLatin1WhereverItLies) {
+  // Texts of every length up to a few steps of the copy, each with one
+  // character put in every place: outside Latin-1 (one whose low byte is a
+  // blank, a pair) or at its last character.
+  const std::u16string letters = u"PSAPSR3 \u00E9\u0080xyz_0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  const std::vector<std::u16string> marks = {u"\u0100",     u"\u20AC", u"\u2020", u"\uFF00",
+                                             u"\U0001F600", u"\u00FF", u""};
+  for (std::size_t length = 0; length <= 40; ++length) {
+    const std::u16string base = letters.substr(0, length);
+    for (const std::u16string& mark : marks) {
+      for (std::size_t place = 0; place <= length; ++place) {
+        const std::u16string wide = base.substr(0, place) + mark + base.substr(place);
+        for (const std::size_t room :
+             {std::size_t{0}, std::size_t{7}, length, length + 1, length + 9}) {
+          std::string out(room + 16, '*');
+          const std::size_t written = bridge::Latin1IntoBytes(
+              wide.data(), wide.size(), reinterpret_cast<unsigned char*>(out.data()), room);
+          const std::string expected = ReferenceLatin1(wide, room);
+          ASSERT_EQ(out.substr(0, written), expected) << length << " " << place << " " << room;
+          ASSERT_EQ(out.substr(written), std::string(room + 16 - written, '*'))
+              << length << " " << place << " " << room;
+        }
+        if (mark.empty()) break;  // no mark: one text of this length
+      }
+    }
   }
 }
 
@@ -143,6 +189,140 @@ TEST(BridgeTextTest, CanonicalDecimalReadsTheLibrarysNumberTexts) {
       ASSERT_TRUE(got.has_value()) << c.text;
       EXPECT_EQ(*got, c.canonical) << c.text;
     }
+  }
+}
+
+// The decimal text the way it went first: canonical ASCII text, then packed
+// bytes as the classic side writes them.
+bool TwoStepPacked(std::u16string_view text, unsigned decimals, unsigned char* bytes,
+                   std::size_t length) {
+  std::string canonical(text.size() + 1, '\0');
+  const std::size_t size = bridge::CanonicalDecimalInto(text, canonical.data());
+  return size != bridge::kNoDecimal &&
+         wire::DecimalToPacked(std::string_view(canonical.data(), size), decimals, bytes, length);
+}
+
+// Both ways on one text: the same answer and the same 16 bytes (what lies
+// past the field, and the field when the text is refused, left as it was).
+void ExpectAsTheTwoSteps(const std::u16string& text, unsigned decimals, std::size_t length) {
+  std::vector<unsigned char> expected(wire::kMaxPackedBytes + 1, 0xEE);
+  std::vector<unsigned char> written(wire::kMaxPackedBytes + 1, 0xEE);
+  const bool expected_ok = TwoStepPacked(text, decimals, expected.data(), length);
+  const bool ok = bridge::PackedFromDecimalText(text, decimals, written.data(), length);
+  const std::string shown(text.begin(), text.end());  // the texts here are ASCII
+  ASSERT_EQ(ok, expected_ok) << "'" << shown << "' " << decimals << " " << length;
+  ASSERT_EQ(written, expected) << "'" << shown << "' " << decimals << " " << length;
+}
+
+TEST(BridgeTextTest, PackedFromDecimalTextWritesTheBytesOfTheCanonicalText) {
+  struct Case {
+    std::u16string text;
+    unsigned decimals;
+    std::size_t length;
+    std::vector<unsigned char> bytes;  // empty: refused
+  };
+  std::vector<unsigned char> nines(16, 0x99);  // 31 nines: the last one beside the sign
+  nines.back() = 0x9C;
+  const std::vector<Case> cases = {
+      {u"2048000           ", 0, 8, {0x00, 0x00, 0x00, 0x00, 0x20, 0x48, 0x00, 0x0C}},
+      {u"  -1234.5  ", 2, 4, {0x01, 0x23, 0x45, 0x0D}},
+      {u"12.5-", 1, 2, {0x12, 0x5D}},      // the sign after the digits
+      {u"+7", 0, 1, {0x7C}},               // a field of one byte holds one digit
+      {u"3,259", 2, 2, {0x32, 0x5C}},      // a comma, the fraction cut, not rounded
+      {u"1.5", 2, 3, {0x00, 0x15, 0x0C}},  // the fraction filled up
+      {u"-0.00", 2, 2, {0x00, 0x0C}},      // minus zero is zero
+      {u"-0.001", 2, 2, {0x00, 0x0C}},     // and so is what the cut leaves of this
+      {u"000000000000000000000000000000000042", 0, 2, {0x04, 0x2C}},
+      {std::u16string(31, u'9'), 0, 16, nines},
+      {u"10", 0, 1, {}},  // too many digits
+      {u"1" + std::u16string(31, u'0'), 0, 16, {}},
+      {u"99.9", 2, 2, {}},  // the decimals take room too
+      {u"1 -", 0, 8, {}},
+      {u"- 1", 0, 8, {}},
+      {u"", 0, 8, {}},
+      {u"        ", 0, 8, {}},
+      {u".5", 1, 8, {}},
+      {u"5.", 0, 8, {}},
+      {u"12a", 0, 8, {}},
+      {u"7", 0, 0, {}},   // no room for a packed number
+      {u"7", 0, 17, {}},  // more than the widest packed field
+  };
+  for (const Case& c : cases) {
+    const std::string shown(c.text.begin(), c.text.end());
+    std::vector<unsigned char> bytes(c.length + 1, 0xEE);
+    const bool ok = bridge::PackedFromDecimalText(c.text, c.decimals, bytes.data(), c.length);
+    EXPECT_EQ(ok, !c.bytes.empty()) << shown;
+    std::vector<unsigned char> expected =
+        c.bytes.empty() ? std::vector<unsigned char>(c.length, 0xEE) : c.bytes;
+    expected.push_back(0xEE);  // the byte after the field is never written
+    EXPECT_EQ(bytes, expected) << shown;
+    ExpectAsTheTwoSteps(c.text, c.decimals, c.length);
+  }
+}
+
+TEST(BridgeTextTest, PackedFromDecimalTextAcceptsAndWritesWhatTheTwoStepsDo) {
+  // The texts the canonical form is read from, each into fields of several
+  // lengths and decimals, then many made up of the characters that matter.
+  const std::vector<std::u16string> texts = {
+      u"0",
+      u"1234.50",
+      u"   1234.50  ",
+      u"-12.5",
+      u"12.5-",
+      u"+7",
+      u"7+",
+      u"3,25",
+      u"  -7.25      ",
+      u"12-   ",
+      u"1 -",
+      u"- 1",
+      u"+-1",
+      u"",
+      u"   ",
+      u"-",
+      u".5",
+      u"5.",
+      u"1.2.3",
+      u"1 2",
+      u"--1",
+      u"-1-",
+      u"12a",
+      u"-0",
+      u"99999",
+      u"1.239",
+      u"000123.4500",
+      u"0.000",
+      u"-000.0001",
+      u"123456789012345",
+      u"9999999999999.99",
+      u"99999999999999.99",
+      u"  +0,5-",
+      u"4711  \u00A0",
+      u"\u0660\u0661",
+  };
+  for (const std::u16string& text : texts) {
+    for (const std::size_t length : {0, 1, 2, 3, 8, 15, 16, 17}) {
+      for (const unsigned decimals : {0u, 1u, 2u, 3u, 14u, 31u, 40u}) {
+        ExpectAsTheTwoSteps(text, decimals, length);
+      }
+    }
+  }
+  std::mt19937 random(11);
+  const std::u16string characters = u"0000123456789   -+.,x";
+  for (int i = 0; i < 20000; ++i) {
+    std::u16string text;
+    const int size = static_cast<int>(random() % 24);
+    for (int k = 0; k < size; ++k) text += characters[random() % characters.size()];
+    if (random() % 2 == 0) {  // mostly numbers as the library writes them
+      const std::string digits = std::to_string(random() % 100000000) +
+                                 (random() % 2 == 0 ? "." + std::to_string(random() % 100000) : "");
+      text = std::u16string(random() % 3, u' ') + (random() % 4 == 0 ? u"-" : u"") +
+             std::u16string(random() % 3 == 0 ? random() % 20 : 0, u'0') +
+             std::u16string(digits.begin(), digits.end()) + (random() % 4 == 0 ? u"-" : u"") +
+             std::u16string(random() % 12, u' ');
+      if (random() % 5 == 0) std::replace(text.begin(), text.end(), u'.', u',');
+    }
+    ExpectAsTheTwoSteps(text, random() % 34, random() % (wire::kMaxPackedBytes + 2));
   }
 }
 
