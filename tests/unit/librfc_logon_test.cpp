@@ -301,9 +301,13 @@ TEST_F(LibrfcSapsimTest, MalformedTimeoutSettingFallsBackToTheDefault) {
   const std::vector<Case> cases = {
       {"100", RFC_FAILURE}, {"100ms", RFC_OK}, {"0", RFC_OK}, {"", RFC_OK}, {"-100", RFC_OK}};
   for (const Case& c : cases) {
-    setenv("QUILLMARK_RFC_ANSWER_TIMEOUT_MS", c.setting, 1);
+    // The setting is read at each use: the logon waits under the default,
+    // so that only the call's wait is bounded by it (a logon under 100 ms
+    // fails on a loaded machine).
+    unsetenv("QUILLMARK_RFC_ANSWER_TIMEOUT_MS");
     const RFC_HANDLE handle = Logon("SLOW");
     ASSERT_NE(handle, RFC_HANDLE_NULL) << c.setting;
+    setenv("QUILLMARK_RFC_ANSWER_TIMEOUT_MS", c.setting, 1);
     char* exception = nullptr;
     EXPECT_EQ(CallCpuAll(handle, &exception), c.rc) << "setting '" << c.setting << "'";
     RfcClose(handle);
