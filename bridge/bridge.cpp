@@ -153,19 +153,21 @@ class InternalTableRows final : public RowSink {
   InternalTableRows(const ListedTable& listed, bool& refused)
       : listed_(listed), refused_(refused) {}
   std::size_t RowLength() const override { return listed_.table->row_length; }
-  unsigned char* Rows(std::size_t count) override {
+  bool Start(std::size_t count) override {
     RfcInternalTable& table = *listed_.table;
-    if (refused_) return nullptr;
+    if (refused_) return false;
     if (count > librfc::kMaxTableBytes / table.row_length) {
       refused_ = true;
       too_large_ = true;
-      return nullptr;
+      return false;
     }
-    table.rows.assign(count * table.row_length, 0);
-    return table.rows.data();
+    table.rows.clear();
+    table.rows.reserve(count * table.row_length);
+    return true;
   }
-  void Keep(std::size_t count) override {
-    listed_.table->rows.resize(count * listed_.table->row_length);
+  void Append(const unsigned char* row) override {
+    std::vector<unsigned char>& rows = listed_.table->rows;
+    rows.insert(rows.end(), row, row + listed_.table->row_length);
   }
   bool TooLarge() const { return too_large_; }
   const std::string& Name() const { return listed_.name; }

@@ -42,11 +42,12 @@ class RowSink {
  public:
   // The bytes of one row.
   virtual std::size_t RowLength() const = 0;
-  // Room for count rows, zeroed; null when the caller takes none (too many
-  // for it): the rows are then not read.
-  virtual unsigned char* Rows(std::size_t count) = 0;
-  // Fewer rows than Rows was asked for were read: the rest are dropped.
-  virtual void Keep(std::size_t count) = 0;
+  // Empties the caller's rows, with room for count; false when the caller
+  // takes none (too many for it): the rows are then not read, and the
+  // caller's are left as they are.
+  virtual bool Start(std::size_t count) = 0;
+  // One more row of RowLength() bytes, copied from row.
+  virtual void Append(const unsigned char* row) = 0;
 
  protected:
   ~RowSink() = default;

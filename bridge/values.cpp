@@ -329,8 +329,7 @@ void ReceiveRows(const NwFunctions& nw, RFC_FUNCTION_HANDLE function, const Name
       nw.GetRowCount(table, &count, &buffers.info) != RFC_OK) {
     count = 0;
   }
-  unsigned char* rows = sink.Rows(count);
-  if (rows == nullptr || count == 0) return;
+  if (!sink.Start(count) || count == 0) return;
   const std::size_t row_length = sink.RowLength();
   // A column that does not lie wholly within the row is not written.
   std::vector<RowColumn> written;
@@ -341,15 +340,17 @@ void ReceiveRows(const NwFunctions& nw, RFC_FUNCTION_HANDLE function, const Name
                          column.decimals, DecimalUnits(column.length)});
     }
   }
+  // Each row is written into one zeroed row and appended, as the classic
+  // side fills its tables: every row writes the same columns whole, so the
+  // bytes between them stay zero, and the rows are written once instead of
+  // zeroed first. A row the library cannot move to ends the rows read.
+  std::vector<unsigned char> one_row(row_length, 0);
   for (unsigned row = 0; row < count; ++row) {
-    if (nw.MoveTo(table, row, &buffers.info) != RFC_OK) {
-      sink.Keep(row);
-      return;
-    }
-    unsigned char* start = rows + static_cast<std::size_t>(row) * row_length;
+    if (nw.MoveTo(table, row, &buffers.info) != RFC_OK) return;
     for (const RowColumn& column : written) {
-      ReadColumn(nw, table, column, start + column.offset, buffers);
+      ReadColumn(nw, table, column, one_row.data() + column.offset, buffers);
     }
+    sink.Append(one_row.data());
   }
 }
 

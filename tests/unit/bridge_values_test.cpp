@@ -389,11 +389,14 @@ class RowBytes final : public bridge::RowSink {
  public:
   explicit RowBytes(std::size_t row_length) : row_length_(row_length) {}
   std::size_t RowLength() const override { return row_length_; }
-  unsigned char* Rows(std::size_t count) override {
-    bytes.assign(count * row_length_, 0);
-    return bytes.data();
+  bool Start(std::size_t count) override {
+    bytes.clear();
+    bytes.reserve(count * row_length_);
+    return true;
   }
-  void Keep(std::size_t count) override { bytes.resize(count * row_length_); }
+  void Append(const unsigned char* row) override {
+    bytes.insert(bytes.end(), row, row + row_length_);
+  }
   std::vector<unsigned char> bytes;
 
  private:
