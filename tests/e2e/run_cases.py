@@ -161,7 +161,6 @@ class Environment:
             self.prefix = os.path.join(self.root, "prefix")
             subprocess.run(WINE_FIXED_LAYOUT + ["wineboot", "-i"], env=self.wine_env(), check=True,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
-            self.keep_wine_up()
             if args.install:
                 self.install()
 
@@ -232,24 +231,13 @@ class Environment:
         env.pop("DISPLAY", None)
         return env
 
-    def keep_wine_up(self):
-        """Keeps the prefix's Wine server up between the cases, for a minute after its last
-        program at most (so that a runner that dies leaves none behind for long). A server
-        that ends 3 s after its last program, as Wine's does by default, makes the next
-        program start it and its session again (1.4 to 2.7 s, measured, against 0.2 to 0.4 s
-        while it is up), and a program started as it was ending was seen to fail before it ran,
-        on a loaded machine ("wine client error:0: recvmsg: Connection reset by peer")."""
-        quiet = dict(env=self.wine_env(), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                     stderr=subprocess.DEVNULL, timeout=60)
-        subprocess.run(["wineserver", "-w"], **quiet)
-        subprocess.run(["wineserver", "-p60"], **quiet)
-
     def wake_wine(self):
         """Starts the prefix's Wine session if none is up. Its first program waits for the
         Wine server, its system processes and a desktop that cannot start here (1 to 3.5 s,
         with "The explorer process failed to start" on its standard error, measured before
         the program itself exists); a probe's Windows has no such start. A case timing the
-        sensor runs right after this, while the session stays up (see keep_wine_up)."""
+        sensor runs right after this, while the session stays up (3 s after its last
+        program ends)."""
         if self.target == "wine":
             subprocess.run(WINE_FIXED_LAYOUT + ["wine", "cmd.exe", "/c", "exit"],
                            env=self.wine_env(), stdin=subprocess.DEVNULL,
