@@ -199,7 +199,6 @@ constexpr unsigned char kPackedNegative = 0x0D;
 constexpr std::size_t kHalfBytes = 16;
 
 unsigned DigitOf(char16_t unit) { return static_cast<unsigned>(unit) - u'0'; }
-bool IsDigit(char16_t unit) { return DigitOf(unit) <= 9; }
 bool IsSign(char16_t unit) { return unit == u'-' || unit == u'+'; }
 
 // Whether every unit from at to end is a blank: four at a time, the last
@@ -221,81 +220,14 @@ bool AllBlanks(const char16_t* at, const char16_t* end) {
   return four == kFourBlanks;
 }
 
-// The text's parts as CanonicalDecimalOf reads them: blanks, a sign, the
-// digits with at most one point ("." or ","), a sign after them when there
-// was none before, blanks to the end. False when it is no number.
-struct DecimalParts {
-  const char16_t* whole;
-  const char16_t* whole_end;
-  const char16_t* fraction;
-  const char16_t* fraction_end;
-  bool negative;
-};
-
-bool ReadDecimalParts(std::u16string_view text, DecimalParts& parts) {
-  const char16_t* at = text.data();
-  const char16_t* const end = at + text.size();
-  // The library writes a number from the front: blanks there are rare.
-  if (at != end && *at == u' ') at = PastBlanks(at, end);
-  const bool signed_before = at != end && IsSign(*at);
-  parts.negative = signed_before && *at == u'-';
-  if (signed_before) ++at;
-  parts.whole = at;
-  while (at != end && IsDigit(*at)) ++at;
-  parts.whole_end = at;
-  if (parts.whole == parts.whole_end) return false;
-  parts.fraction = parts.fraction_end = at;
-  if (at != end && (*at == u'.' || *at == u',')) {
-    parts.fraction = ++at;
-    while (at != end && IsDigit(*at)) ++at;
-    if (at == parts.fraction) return false;
-    parts.fraction_end = at;
-  }
-  if (!signed_before && at != end && IsSign(*at)) {
-    parts.negative = *at == u'-';
-    ++at;
-  }
-  return AllBlanks(at, end);
-}
-
-// PackedFromDecimalText for any number, the text read again: the digits to store are the whole
-// part without its leading zeros, the fraction cut to `decimals` digits,
-// then zeros up to `decimals` digits, as the classic side stores the
-// canonical text.
+// A number with more digits than one 64-bit number holds (rare): by way of
+// its canonical text, as the classic side stores that text.
 [[gnu::noinline]] bool PackedFromAnyDecimal(std::u16string_view text, unsigned decimals,
                                             unsigned char* bytes, std::size_t length) {
-  DecimalParts parts;
-  if (!ReadDecimalParts(text, parts)) return false;
-  const char16_t* whole = parts.whole;
-  const char16_t* fraction = parts.fraction;
-  const char16_t* fraction_end = parts.fraction_end;
-  if (static_cast<std::size_t>(fraction_end - fraction) > decimals) {
-    fraction_end = fraction + decimals;
-  }
-  const std::size_t padding = decimals - static_cast<std::size_t>(fraction_end - fraction);
-  while (whole != parts.whole_end && *whole == u'0') ++whole;
-  if (whole == parts.whole_end) {
-    while (fraction != fraction_end && *fraction == u'0') ++fraction;
-  }
-  const std::size_t digits =
-      static_cast<std::size_t>((parts.whole_end - whole) + (fraction_end - fraction));
-  const std::size_t significant = digits == 0 ? 0 : digits + padding;
-  if (significant > 2 * length - 1) return false;
-  // Half byte k from the right holds the k-th digit from the right (the
-  // sign is half byte 0): the padding zeros, the fraction's digits, the
-  // whole part's.
-  unsigned char packed[wire::kMaxPackedBytes] = {};
-  std::size_t k = padding + 1;
-  const auto put = [&](char16_t unit) {
-    const unsigned char digit = static_cast<unsigned char>(DigitOf(unit));
-    packed[length - 1 - k / 2] |= k % 2 == 1 ? static_cast<unsigned char>(digit << 4) : digit;
-    ++k;
-  };
-  for (const char16_t* digit = fraction_end; digit != fraction;) put(*--digit);
-  for (const char16_t* digit = parts.whole_end; digit != whole;) put(*--digit);
-  packed[length - 1] |= parts.negative && significant > 0 ? kPackedNegative : kPackedPositive;
-  std::memcpy(bytes, packed, length);
-  return true;
+  std::string canonical(text.size() + 1, '\0');
+  const std::size_t size = CanonicalDecimalInto(text, canonical.data());
+  return size != kNoDecimal &&
+         wire::DecimalToPacked(std::string_view(canonical.data(), size), decimals, bytes, length);
 }
 
 }  // namespace
@@ -303,7 +235,7 @@ bool ReadDecimalParts(std::u16string_view text, DecimalParts& parts) {
 bool PackedFromDecimalText(std::u16string_view text, unsigned decimals, unsigned char* bytes,
                            std::size_t length) {
   if (length == 0 || length > wire::kMaxPackedBytes) return false;
-  // One pass as ReadDecimalParts reads the text, taking the digits to store
+  // One pass as CanonicalDecimalInto reads the text, taking the digits to store
   // into a 64-bit number as half bytes on the way: the whole part's, the
   // fraction's cut to `decimals` digits. The number drops the leading zeros
   // by itself. Should more digits than it holds be taken, the text is read

@@ -514,6 +514,43 @@ using namespace nwrfc_standin;
 
 namespace {
 
+// A plain field of a received row not yet made, named through its table's
+// handle: nearly every read of an answer's tables. Its slot, and where its
+// value stands in the answer.
+struct AnswerField {
+  const Slot* slot = nullptr;
+  const char* payload = nullptr;
+  const wire::CellPlace* place = nullptr;  // null: the answer has no value for the field
+
+  wire::Value::Kind kind() const { return place->kind; }
+  std::string_view text() const { return std::string_view(payload + place->at, place->size); }
+  // Big-endian, as every number on the wire (wire::CellValue).
+  std::int64_t integer() const {
+    std::uint64_t number = 0;
+    std::memcpy(&number, payload + place->at, sizeof(number));
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    number = __builtin_bswap64(number);
+#endif
+    return static_cast<std::int64_t>(number);
+  }
+};
+
+// The field of slot index of the table's current row, not yet made, in the
+// answer: its slot and where its value stands (none past the answer's
+// columns).
+__attribute__((always_inline)) inline AnswerField AnswerFieldOf(const Container& table,
+                                                                std::size_t index) {
+  AnswerField field;
+  field.slot = &(*table.row_slots)[index];
+  const std::size_t column = table.received_column[index];
+  const ReceivedTable& received = *table.received;
+  if (column < received.columns) {
+    field.payload = received.payload->data();
+    field.place = &received.cells.cells[table.cursor * received.columns + column];
+  }
+  return field;
+}
+
 // The container and cell a Set or Get names: on a table, in its current
 // row.
 struct Target {
@@ -525,8 +562,7 @@ struct Target {
   mutable Cell* value = nullptr;
   Container* unmade_table = nullptr;  // the table of that row
   std::size_t index = 0;              // the field's slot
-  bool answered = false;              // the answer has a value for the field
-  wire::PlainValue answer;            // that value
+  AnswerField answer;                 // that field in the answer (no place: none)
   const Slot& slot() const { return *field; }
   Cell& cell() const {
     if (value == nullptr) {
@@ -612,9 +648,7 @@ __attribute__((always_inline)) inline RFC_RC FindTarget(DATA_CONTAINER_HANDLE ha
       Container& table = *container;
       target.unmade_table = &table;
       target.index = index;
-      const std::size_t column = table.received_column[index];
-      target.answered = column < table.received->columns;
-      if (target.answered) target.answer = table.received->Cell(table.cursor, column);
+      target.answer = AnswerFieldOf(table, index);
     } else {
       if (unmade_row) container = &RowOf(*container, container->cursor);
       target.field = &container->slots[index];
@@ -627,27 +661,6 @@ __attribute__((always_inline)) inline RFC_RC FindTarget(DATA_CONTAINER_HANDLE ha
   return CallerFault(info, RFC_INVALID_PARAMETER,
                      "field '" + Utf8(std::u16string_view(caller, length)) + "' not found");
 }
-
-// A plain field of a received row not yet made, named through its table's
-// handle: nearly every read of an answer's tables. Its slot, and where its
-// value stands in the answer.
-struct AnswerField {
-  const Slot* slot = nullptr;
-  const char* payload = nullptr;
-  const wire::CellPlace* place = nullptr;  // null: the answer has no value for the field
-
-  wire::Value::Kind kind() const { return place->kind; }
-  std::string_view text() const { return std::string_view(payload + place->at, place->size); }
-  // Big-endian, as every number on the wire (wire::CellValue).
-  std::int64_t integer() const {
-    std::uint64_t number = 0;
-    std::memcpy(&number, payload + place->at, sizeof(number));
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    number = __builtin_bswap64(number);
-#endif
-    return static_cast<std::int64_t>(number);
-  }
-};
 
 // Finds such a field as FindTarget finds it, with the same effect on the
 // table (the field tried first by the next call), when its table is the
@@ -666,13 +679,7 @@ __attribute__((always_inline)) inline bool FindAnswerField(DATA_CONTAINER_HANDLE
   const std::size_t index = FindSlot(slots.data(), slots.size(), name, table->next_field);
   if (index >= slots.size() || !IsPlain(slots[index])) return false;
   table->next_field = index + 1;
-  field.slot = &slots[index];
-  const std::size_t column = table->received_column[index];
-  const ReceivedTable& received = *table->received;
-  if (column < received.columns) {
-    field.payload = received.payload->data();
-    field.place = &received.cells.cells[row * received.columns + column];
-  }
+  field = AnswerFieldOf(*table, index);
   return true;
 }
 
@@ -819,57 +826,14 @@ RFC_RC ReadInteger(const Target& target, std::int64_t& number, RFC_ERROR_INFO* i
   return RFC_OK;
 }
 
-// A text field of an answer's row read straight from the answer into the
-// caller's buffer, as the field's cell would give it: the characters cut
-// to the field's length, then blanks up to the buffer's. False where that
-// takes more (another type or value, a buffer too small): the cell is then
-// made and read.
-bool ReadAnswerText(const Target& target, SAP_UC* buffer, unsigned length) {
-  if (target.value != nullptr || !target.answered || buffer == nullptr) return false;
-  const Slot& slot = target.slot();
-  if (!HasFixedText(slot.type) || slot.type == RFCTYPE_NUM ||
-      target.answer.kind != wire::Value::Kind::kText) {
-    return false;
-  }
-  const unsigned field_length = FixedLength(slot);
-  if (field_length > length) return false;
-  const std::size_t written = Utf16Into(target.answer.text, buffer, field_length);
-  FillBlanks(buffer + written, length - written);
-  return true;
-}
+// A field of an answer's row read straight from the answer into the
+// caller's buffer or value, as the field's cell would give it; false where
+// that takes more (another type or value, a buffer too small, no value in
+// the answer): the cell is then made and read. The getters' short way
+// reads with these, and so does their whole way for an unmade row.
 
-// A packed number of an answer's row read straight from the answer into
-// the caller's buffer, as the field's cell would give it: its canonical
-// text, then blanks. False where that takes more (no number that fits the
-// field, a buffer too small): the cell is then made and read.
-bool ReadAnswerDecimal(const Target& target, SAP_UC* buffer, unsigned length) {
-  if (target.value != nullptr || !target.answered || buffer == nullptr) return false;
-  const Slot& slot = target.slot();
-  if (slot.type != RFCTYPE_BCD || target.answer.kind != wire::Value::Kind::kDecimal) return false;
-  char16_t text[kLongestDecimalText];
-  const std::size_t written =
-      ParseDecimalInto(target.answer.text, slot.length, slot.decimals, text);
-  if (written == 0 || written > length) return false;
-  std::copy_n(text, written, buffer);
-  FillBlanks(buffer + written, length - written);
-  return true;
-}
-
-// An integer field of an answer's row read straight from the answer; false
-// where the cell must be made (another type, or a value that does not fit).
-bool ReadAnswerInteger(const Target& target, std::int64_t& number) {
-  if (target.value != nullptr || !target.answered) return false;
-  const RFCTYPE type = target.slot().type;
-  if (!IsInteger(type) || target.answer.kind != wire::Value::Kind::kInteger ||
-      !FitsInteger(type, target.answer.integer)) {
-    return false;
-  }
-  number = target.answer.integer;
-  return true;
-}
-
-// The same three, and a date's or time's characters, for an AnswerField:
-// what the getters do on their way that takes no Target.
+// A text field: the characters cut to the field's length, then blanks up
+// to the buffer's.
 __attribute__((always_inline)) inline bool ReadAnswerText(const AnswerField& field, SAP_UC* buffer,
                                                           unsigned length) {
   if (field.place == nullptr || buffer == nullptr) return false;
@@ -917,6 +881,21 @@ __attribute__((always_inline)) inline bool ReadAnswerInteger(const AnswerField& 
   return true;
 }
 
+// A packed number whose text in the answer is not its canonical one (see
+// ReadCanonicalDecimal): the canonical text made from it, then blanks;
+// false when it is no number that fits the field.
+bool ReadAnswerDecimal(const AnswerField& field, SAP_UC* buffer, unsigned length) {
+  if (field.place == nullptr || buffer == nullptr) return false;
+  const Slot& slot = *field.slot;
+  if (slot.type != RFCTYPE_BCD || field.kind() != wire::Value::Kind::kDecimal) return false;
+  char16_t text[kLongestDecimalText];
+  const std::size_t written = ParseDecimalInto(field.text(), slot.length, slot.decimals, text);
+  if (written == 0 || written > length) return false;
+  std::copy_n(text, written, buffer);
+  FillBlanks(buffer + written, length - written);
+  return true;
+}
+
 // As the cell of a date or time field holds it: cut to the type's length,
 // padded with blanks.
 __attribute__((always_inline)) inline bool ReadAnswerDateOrTime(const AnswerField& field,
@@ -942,8 +921,8 @@ __attribute__((noinline)) RFC_RC GetCharsOfTarget(DATA_CONTAINER_HANDLE dataHand
   if (const RFC_RC rc = FindTarget(dataHandle, name, target, errorInfo, Use::kReadPlain);
       rc != RFC_OK)
     return rc;
-  if (ReadAnswerText(target, charBuffer, bufferLength) ||
-      ReadAnswerDecimal(target, charBuffer, bufferLength)) {
+  if (ReadAnswerText(target.answer, charBuffer, bufferLength) ||
+      ReadAnswerDecimal(target.answer, charBuffer, bufferLength)) {
     return Succeed(errorInfo);
   }
   std::u16string made;
@@ -963,7 +942,7 @@ __attribute__((noinline)) RFC_RC GetIntOfTarget(DATA_CONTAINER_HANDLE dataHandle
       rc != RFC_OK)
     return rc;
   std::int64_t number = 0;
-  if (!ReadAnswerInteger(target, number)) {
+  if (!ReadAnswerInteger(target.answer, number)) {
     if (const RFC_RC rc = ReadInteger(target, number, errorInfo, "RfcGetInt"); rc != RFC_OK) {
       return rc;
     }
