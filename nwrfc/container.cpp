@@ -315,7 +315,7 @@ void TakeRecord(Container& structure, const std::vector<wire::Field>& fields) {
 std::shared_ptr<Container> AppendRow(Container& table) {
   auto row = NewStructure(table.type, table.row_slots);
   table.rows.push_back(row);
-  table.cursor = table.rows.size() - 1;
+  PlaceCursor(table, table.rows.size() - 1);
   return row;
 }
 
@@ -326,7 +326,7 @@ void ClearRows(Container& table) {
   table.rows.clear();
   table.received.reset();
   table.received_column.clear();
-  table.cursor = kNoRow;
+  PlaceCursor(table, kNoRow);
 }
 
 bool IsPlain(const Slot& slot) {
@@ -360,7 +360,7 @@ void TakeTable(Container& table, const wire::Table& answer,
   received->columns = answer.columns.size();
   received->cells = std::move(cells);
   table.received = std::move(received);
-  table.cursor = table.rows.empty() ? kNoRow : 0;
+  PlaceCursor(table, table.rows.empty() ? kNoRow : 0);
 }
 
 wire::Value WireValue(const Slot& slot, const Cell& cell) {
@@ -466,7 +466,18 @@ Container& RowOf(Container& table, std::size_t index) {
   row->type = table.type;
   row->slots = SlotList(table.row_slots);
   row->cells = std::move(cells);
+  if (index == table.cursor) table.unmade_places = nullptr;
   return *row;
+}
+
+void PlaceCursor(Container& table, std::size_t row) {
+  table.cursor = row;
+  table.unmade_places = nullptr;
+  if (row >= table.rows.size() || table.rows[row] || !table.received) return;
+  const ReceivedTable& received = *table.received;
+  // An answer without columns has no value for any field: the whole way
+  // gives each its initial value.
+  if (received.columns != 0) table.unmade_places = &received.cells.cells[row * received.columns];
 }
 
 void RequestOf(const Container& function, wire::Message& request) {
@@ -672,14 +683,19 @@ __attribute__((always_inline)) inline RFC_RC FindTarget(DATA_CONTAINER_HANDLE ha
 __attribute__((always_inline)) inline bool FindAnswerField(DATA_CONTAINER_HANDLE handle,
                                                            const SAP_UC* name, AnswerField& field) {
   Container* const table = Containers().PeekLast(NumberOf(handle));
-  if (table == nullptr || table->kind != Container::Kind::kTable || name == nullptr) return false;
-  const std::size_t row = table->cursor;
-  if (row >= table->rows.size() || table->rows[row]) return false;
+  // Only a table whose current row is not yet made has places.
+  if (table == nullptr || table->unmade_places == nullptr || name == nullptr) return false;
   const std::vector<Slot>& slots = *table->row_slots;
   const std::size_t index = FindSlot(slots.data(), slots.size(), name, table->next_field);
   if (index >= slots.size() || !IsPlain(slots[index])) return false;
   table->next_field = index + 1;
-  field = AnswerFieldOf(*table, index);
+  field.slot = &slots[index];
+  const std::size_t column = table->received_column[index];
+  const ReceivedTable& received = *table->received;
+  if (column < received.columns) {
+    field.payload = received.payload->data();
+    field.place = table->unmade_places + column;
+  }
   return true;
 }
 
@@ -1222,7 +1238,7 @@ NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcMoveTo(RFC_TABLE_HANDLE tableHandle, unsig
                        "Row " + std::to_string(index) + " is beyond the table's " +
                            std::to_string(table->rows.size()) + " rows");
   }
-  table->cursor = index;
+  PlaceCursor(*table, index);
   return Succeed(errorInfo);
 }
 
@@ -1231,7 +1247,7 @@ NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcMoveToFirstRow(RFC_TABLE_HANDLE tableHandl
   Container* table = nullptr;
   if (const RFC_RC rc = FindTable(tableHandle, table, errorInfo); rc != RFC_OK) return rc;
   // On an empty table the cursor stands before the first row.
-  table->cursor = table->rows.empty() ? kNoRow : 0;
+  PlaceCursor(*table, table->rows.empty() ? kNoRow : 0);
   return Succeed(errorInfo);
 }
 
@@ -1239,7 +1255,7 @@ NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcMoveToLastRow(RFC_TABLE_HANDLE tableHandle
                                                     RFC_ERROR_INFO* errorInfo) {
   Container* table = nullptr;
   if (const RFC_RC rc = FindTable(tableHandle, table, errorInfo); rc != RFC_OK) return rc;
-  table->cursor = table->rows.empty() ? kNoRow : table->rows.size() - 1;
+  PlaceCursor(*table, table->rows.empty() ? kNoRow : table->rows.size() - 1);
   return Succeed(errorInfo);
 }
 
@@ -1250,7 +1266,7 @@ NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcMoveToNextRow(RFC_TABLE_HANDLE tableHandle
   if (table->cursor == kNoRow || table->cursor + 1 >= table->rows.size()) {
     return CallerFault(errorInfo, RFC_TABLE_MOVE_EOF, "There is no row after the current one");
   }
-  ++table->cursor;
+  PlaceCursor(*table, table->cursor + 1);
   return Succeed(errorInfo);
 }
 
@@ -1261,7 +1277,7 @@ NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcMoveToPreviousRow(RFC_TABLE_HANDLE tableHa
   if (table->cursor == kNoRow || table->cursor == 0) {
     return CallerFault(errorInfo, RFC_TABLE_MOVE_BOF, "There is no row before the current one");
   }
-  --table->cursor;
+  PlaceCursor(*table, table->cursor - 1);
   return Succeed(errorInfo);
 }
 

@@ -86,7 +86,13 @@ struct Container {
   std::shared_ptr<const ReceivedTable> received;  // the answer's rows
   std::vector<std::size_t> received_column;       // by slot; past the columns: none
   Cell read_cell;                                 // the cell read last of such a row
+  // kTable: the row at the cursor; set by PlaceCursor alone.
   std::size_t cursor = kNoRow;
+  // kTable: while the row at the cursor is not yet made, where its cells
+  // stand in the answer, for the getters' short way; null otherwise (every
+  // other container). Kept with the cursor, the rows and the answer, so a
+  // read of a field needs no look at them.
+  const wire::CellPlace* unmade_places = nullptr;
   // The field after the one a Set or Get found last in this container (in a
   // table: in its rows), tried first by the next.
   std::size_t next_field = 0;
@@ -144,5 +150,8 @@ void TakeAnswer(Container& function, const wire::Message& answer,
 // The container of a table's row, made from the answer's row when it has
 // none yet.
 Container& RowOf(Container& table, std::size_t index);
+
+// Puts a table's cursor on row (kNoRow: on none).
+void PlaceCursor(Container& table, std::size_t row);
 
 }  // namespace nwrfc_standin

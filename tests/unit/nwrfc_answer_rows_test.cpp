@@ -383,6 +383,14 @@ TEST_F(NwrfcAnswerRowsTest, ARowReadsThroughItsTableAsThroughItsOwnContainer) {
   ASSERT_EQ(RfcMoveTo(table, changed, &info), RFC_OK);
   ASSERT_EQ(RfcSetChars(table, u"TEXT", u"SET", 3, &info), RFC_OK);
   ASSERT_EQ(RfcSetInt(table, u"NUMBER", 17, &info), RFC_OK);
+  // Read through the table with the cursor still on the row: what was set,
+  // never the answer's value.
+  RFC_INT set_number = 0;
+  std::u16string set_text(8, kUntouched);
+  EXPECT_EQ(RfcGetInt(table, u"NUMBER", &set_number, &info), RFC_OK);
+  EXPECT_EQ(set_number, 17);
+  EXPECT_EQ(RfcGetChars(table, u"TEXT", set_text.data(), 8, &info), RFC_OK);
+  EXPECT_EQ(set_text, u"SET     ");
   for (unsigned row = 0; row < rows_.size(); ++row) {
     ASSERT_EQ(RfcMoveTo(table, row, &info), RFC_OK);
     const std::vector<std::string> as_it_came = ReadRow(table);
@@ -424,6 +432,77 @@ TEST_F(NwrfcAnswerRowsTest, ARowReadsThroughItsTableAsThroughItsOwnContainer) {
   RfcMoveTo(table, changed, &info);
   EXPECT_EQ(RfcGetInt(table, u"NUMBER", &number, &info), RFC_OK);
   EXPECT_EQ(number, 17);
+  RfcDestroyFunction(function, &info);
+
+  // A row made by asking for its handle, and set there, reads the same
+  // through its table with the cursor still on it.
+  RFC_TABLE_HANDLE again = nullptr;
+  const RFC_FUNCTION_HANDLE second = Called(again);
+  const RFC_STRUCTURE_HANDLE first = RfcGetCurrentRow(again, &info);
+  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(RfcSetInt(first, u"NUMBER", 23, &info), RFC_OK);
+  unsigned count = 0;
+  ASSERT_EQ(RfcGetRowCount(again, &count, &info), RFC_OK);
+  EXPECT_EQ(RfcGetInt(again, u"NUMBER", &number, &info), RFC_OK);
+  EXPECT_EQ(number, 23);
+  RfcDestroyFunction(second, &info);
+}
+
+TEST_F(NwrfcAnswerRowsTest, EveryMoveOfTheCursorReadsTheRowItLandsOn) {
+  RFC_TABLE_HANDLE walked = nullptr, moved = nullptr;
+  const RFC_FUNCTION_HANDLE walking = Called(walked);
+  const RFC_FUNCTION_HANDLE moving = Called(moved);
+  RFC_ERROR_INFO info{};
+  std::vector<std::vector<std::string>> rows;
+  for (unsigned row = 0; row < rows_.size(); ++row) {
+    ASSERT_EQ(RfcMoveTo(moved, row, &info), RFC_OK);
+    rows.push_back(ReadRow(moved));
+  }
+  const unsigned last = static_cast<unsigned>(rows_.size() - 1);
+  // Each walk starts from a row in the middle.
+  ASSERT_EQ(RfcMoveTo(walked, 2, &info), RFC_OK);
+  ASSERT_EQ(RfcMoveToFirstRow(walked, &info), RFC_OK);
+  for (unsigned row = 0;; ++row) {
+    ExpectSame(ReadRow(walked), rows[row], "row " + std::to_string(row) + " walked forwards");
+    if (row == last) break;
+    ASSERT_EQ(RfcMoveToNextRow(walked, &info), RFC_OK);
+  }
+  EXPECT_EQ(RfcMoveToNextRow(walked, &info), RFC_TABLE_MOVE_EOF);
+  ExpectSame(ReadRow(walked), rows[last], "the last row, after a move past it");
+  ASSERT_EQ(RfcMoveTo(walked, 2, &info), RFC_OK);
+  ASSERT_EQ(RfcMoveToLastRow(walked, &info), RFC_OK);
+  for (unsigned row = last;; --row) {
+    ExpectSame(ReadRow(walked), rows[row], "row " + std::to_string(row) + " walked backwards");
+    if (row == 0) break;
+    ASSERT_EQ(RfcMoveToPreviousRow(walked, &info), RFC_OK);
+  }
+  EXPECT_EQ(RfcMoveToPreviousRow(walked, &info), RFC_TABLE_MOVE_BOF);
+  ExpectSame(ReadRow(walked), rows[0], "the first row, after a move before it");
+  RfcDestroyFunction(walking, &info);
+  RfcDestroyFunction(moving, &info);
+}
+
+TEST_F(NwrfcAnswerRowsTest, AnAppendedRowOrDeletedRowsAreNotReadFromTheAnswer) {
+  RFC_TABLE_HANDLE table = nullptr;
+  const RFC_FUNCTION_HANDLE function = Called(table);
+  RFC_ERROR_INFO info{};
+  ASSERT_EQ(RfcMoveTo(table, 0, &info), RFC_OK);
+  ASSERT_NE(RfcAppendNewRow(table, &info), nullptr);
+  RFC_INT number = -99;
+  std::u16string text(8, kUntouched);
+  EXPECT_EQ(RfcGetInt(table, u"NUMBER", &number, &info), RFC_OK);
+  EXPECT_EQ(number, 0);
+  EXPECT_EQ(RfcGetChars(table, u"TEXT", text.data(), 8, &info), RFC_OK);
+  EXPECT_EQ(text, u"        ");
+
+  ASSERT_EQ(RfcMoveTo(table, 0, &info), RFC_OK);
+  ASSERT_EQ(RfcDeleteAllRows(table, &info), RFC_OK);
+  number = -99;
+  text.assign(8, kUntouched);
+  EXPECT_EQ(RfcGetInt(table, u"NUMBER", &number, &info), RFC_TABLE_MOVE_EOF);
+  EXPECT_EQ(RfcGetChars(table, u"TEXT", text.data(), 8, &info), RFC_TABLE_MOVE_EOF);
+  EXPECT_EQ(number, -99);
+  EXPECT_EQ(text, u"~~~~~~~~");
   RfcDestroyFunction(function, &info);
 }
 
