@@ -349,10 +349,13 @@ void TakeTable(Container& table, const wire::Table& answer,
                const std::shared_ptr<const std::string>& payload, wire::TableCells&& cells) {
   ClearRows(table);
   const std::vector<Slot>& slots = *table.row_slots;
-  table.received_column.assign(slots.size(), answer.columns.size());
+  table.received_column.assign(slots.size(), kNoColumn);
   for (std::size_t i = 0; i < slots.size(); ++i) {
+    if (!IsPlain(slots[i])) continue;
     const auto found = std::find(answer.columns.begin(), answer.columns.end(), Utf8(slots[i].name));
-    table.received_column[i] = static_cast<std::size_t>(found - answer.columns.begin());
+    if (found != answer.columns.end()) {
+      table.received_column[i] = static_cast<std::size_t>(found - answer.columns.begin());
+    }
   }
   table.rows.assign(cells.rows, nullptr);
   auto received = std::make_shared<ReceivedTable>();
@@ -466,18 +469,21 @@ Container& RowOf(Container& table, std::size_t index) {
   row->type = table.type;
   row->slots = SlotList(table.row_slots);
   row->cells = std::move(cells);
-  if (index == table.cursor) table.unmade_places = nullptr;
+  if (index == table.cursor) PlaceCursor(table, index);
   return *row;
 }
 
 void PlaceCursor(Container& table, std::size_t row) {
   table.cursor = row;
   table.unmade_places = nullptr;
+  table.unmade_payload = nullptr;
   if (row >= table.rows.size() || table.rows[row] || !table.received) return;
   const ReceivedTable& received = *table.received;
   // An answer without columns has no value for any field: the whole way
   // gives each its initial value.
-  if (received.columns != 0) table.unmade_places = &received.cells.cells[row * received.columns];
+  if (received.columns == 0) return;
+  table.unmade_places = &received.cells.cells[row * received.columns];
+  table.unmade_payload = received.payload->data();
 }
 
 void RequestOf(const Container& function, wire::Message& request) {
@@ -687,13 +693,14 @@ __attribute__((always_inline)) inline bool FindAnswerField(DATA_CONTAINER_HANDLE
   if (table == nullptr || table->unmade_places == nullptr || name == nullptr) return false;
   const std::vector<Slot>& slots = *table->row_slots;
   const std::size_t index = FindSlot(slots.data(), slots.size(), name, table->next_field);
-  if (index >= slots.size() || !IsPlain(slots[index])) return false;
+  if (index >= slots.size()) return false;
+  // A structure or table field has no column: the whole way tells the caller.
+  const std::size_t column = table->received_column[index];
+  if (column == kNoColumn && !IsPlain(slots[index])) return false;
   table->next_field = index + 1;
   field.slot = &slots[index];
-  const std::size_t column = table->received_column[index];
-  const ReceivedTable& received = *table->received;
-  if (column < received.columns) {
-    field.payload = received.payload->data();
+  if (column != kNoColumn) {
+    field.payload = table->unmade_payload;
     field.place = table->unmade_places + column;
   }
   return true;

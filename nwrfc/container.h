@@ -55,6 +55,7 @@ class SlotList {
 };
 
 inline constexpr std::size_t kNoRow = std::numeric_limits<std::size_t>::max();
+inline constexpr std::size_t kNoColumn = std::numeric_limits<std::size_t>::max();
 
 // A table of an answer as it came: its cells stay in the answer's payload,
 // each one read from there when it is read.
@@ -84,15 +85,18 @@ struct Container {
   // are made one at a time, as they are read, from the answer's row.
   std::vector<std::shared_ptr<Container>> rows;
   std::shared_ptr<const ReceivedTable> received;  // the answer's rows
-  std::vector<std::size_t> received_column;       // by slot; past the columns: none
-  Cell read_cell;                                 // the cell read last of such a row
+  // By slot: its column in the answer; kNoColumn for a slot the answer has
+  // no column of, and for a structure or table.
+  std::vector<std::size_t> received_column;
+  Cell read_cell;  // the cell read last of such a row
   // kTable: the row at the cursor; set by PlaceCursor alone.
   std::size_t cursor = kNoRow;
   // kTable: while the row at the cursor is not yet made, where its cells
-  // stand in the answer, for the getters' short way; null otherwise (every
-  // other container). Kept with the cursor, the rows and the answer, so a
-  // read of a field needs no look at them.
+  // stand in the answer, and the answer's bytes, for the getters' short
+  // way; null otherwise (every other container). Kept with the cursor, the
+  // rows and the answer, so a read of a field needs no look at them.
   const wire::CellPlace* unmade_places = nullptr;
+  const char* unmade_payload = nullptr;
   // The field after the one a Set or Get found last in this container (in a
   // table: in its rows), tried first by the next.
   std::size_t next_field = 0;
