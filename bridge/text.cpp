@@ -220,6 +220,35 @@ bool AllBlanks(const char16_t* at, const char16_t* end) {
   return four == kFourBlanks;
 }
 
+// Writes digits (half bytes, at most 2 * length - 1 of them) and the sign as
+// a packed number of length bytes: two digits a byte, the last digit beside
+// the sign in the last byte, zeros in front. The last 15 digits and the sign
+// make 8 bytes at once; a 16th digit, in a field of more than 8 bytes, goes
+// in the byte before them.
+void StorePacked(std::uint64_t digits, unsigned char sign, unsigned char* bytes,
+                 std::size_t length) {
+  std::uint64_t last = digits << 4 | sign;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  last = __builtin_bswap64(last);
+#endif
+  unsigned char eight[8];
+  std::memcpy(eight, &last, sizeof(eight));
+  if (length >= 8) {
+    if (length > 8) {
+      std::memset(bytes, 0, length - 8);
+      bytes[length - 9] = static_cast<unsigned char>(digits >> 60);
+    }
+    std::memcpy(bytes + length - 8, eight, 8);
+  } else if (length >= 4) {
+    // Two stores of four that meet or overlap cover the field; the bytes of
+    // the eight left out are zeros, as the digits fit.
+    std::memcpy(bytes, eight + 8 - length, 4);
+    std::memcpy(bytes + length - 4, eight + 4, 4);
+  } else {
+    for (std::size_t i = 0; i < length; ++i) bytes[i] = eight[8 - length + i];
+  }
+}
+
 // A number with more digits than one 64-bit number holds (rare): by way of
 // its canonical text, as the classic side stores that text.
 [[gnu::noinline]] bool PackedFromAnyDecimal(std::u16string_view text, unsigned decimals,
@@ -276,16 +305,7 @@ bool PackedFromDecimalText(std::u16string_view text, unsigned decimals, unsigned
       number == 0 ? 0 : (64 - static_cast<std::size_t>(std::countl_zero(number)) + 3) / 4;
   if (significant > 2 * length - 1) return false;
   const unsigned char sign = negative && number != 0 ? kPackedNegative : kPackedPositive;
-  // From the right: the last digit beside the sign, then two a byte; the
-  // number runs out in zeros.
-  std::size_t byte = length - 1;
-  bytes[byte] = static_cast<unsigned char>((number & 0x0F) << 4 | sign);
-  number >>= 4;
-  for (; byte >= 2; byte -= 2, number >>= 16) {
-    bytes[byte - 1] = static_cast<unsigned char>(number & 0xFF);
-    bytes[byte - 2] = static_cast<unsigned char>(number >> 8 & 0xFF);
-  }
-  if (byte == 1) bytes[0] = static_cast<unsigned char>(number & 0xFF);
+  StorePacked(number, sign, bytes, length);
   return true;
 }
 
