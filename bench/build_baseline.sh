@@ -2,8 +2,10 @@
 # Builds the sensor of an earlier commit beside the current tree, so that
 # `make bench BASELINE=REF` measures it side by side with the current one
 # in the same run. Usage: bench/build_baseline.sh REF DIR
-# Leaves DIR/native/bin and DIR/windows/bin; the commit's files are unpacked
-# into DIR/src (git archive), so the repository itself is left as it is.
+# Leaves DIR/native/bin and DIR/windows/bin, and for a commit with the bridge
+# DIR/bridge (its sensor, bridge and stand-in NW library, for run_bench.py
+# --bridge-baseline); the commit's files are unpacked into DIR/src (git
+# archive), so the repository itself is left as it is.
 set -euo pipefail
 ref=$1
 dir=$(mkdir -p "$2" && cd "$2" && pwd)
@@ -18,6 +20,13 @@ git -C "$root" archive "$ref" | tar -x -C "$dir/src"
 cmake -S "$dir/src" -B "$dir/native" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_BUILD_RPATH_USE_ORIGIN=ON >/dev/null
 cmake --build "$dir/native" -j "$jobs" --target quillmark rfc32 >/dev/null
+if [ -f "$dir/src/bridge/CMakeLists.txt" ]; then
+  cmake --build "$dir/native" -j "$jobs" --target rfc32_bridge sapnwrfc >/dev/null
+  rm -rf "$dir/bridge"
+  mkdir -p "$dir/bridge"
+  cp "$dir/native/bin/quillmark" "$dir/native/bin/bridge/librfc32.so" \
+    "$dir/native/bin/libsapnwrfc.so" "$dir/bridge/"
+fi
 cmake -S "$dir/src" -B "$dir/windows" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$dir/src/cmake/mingw-w64-x86_64.cmake" >/dev/null
 cmake --build "$dir/windows" -j "$jobs" --target quillmark rfc32 >/dev/null
