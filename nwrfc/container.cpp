@@ -553,17 +553,17 @@ struct AnswerField {
 };
 
 // The field of slot index of the table's current row, not yet made, in the
-// answer: its slot and where its value stands (none past the answer's
-// columns).
+// answer: its slot and where its value stands (none for a field without a
+// column). Such a row has its places: a column is only given where the
+// answer has columns.
 __attribute__((always_inline)) inline AnswerField AnswerFieldOf(const Container& table,
                                                                 std::size_t index) {
   AnswerField field;
   field.slot = &(*table.row_slots)[index];
   const std::size_t column = table.received_column[index];
-  const ReceivedTable& received = *table.received;
-  if (column < received.columns) {
-    field.payload = received.payload->data();
-    field.place = &received.cells.cells[table.cursor * received.columns + column];
+  if (column != kNoColumn) {
+    field.payload = table.unmade_payload;
+    field.place = table.unmade_places + column;
   }
   return field;
 }
@@ -694,15 +694,10 @@ __attribute__((always_inline)) inline bool FindAnswerField(DATA_CONTAINER_HANDLE
   const std::vector<Slot>& slots = *table->row_slots;
   const std::size_t index = FindSlot(slots.data(), slots.size(), name, table->next_field);
   if (index >= slots.size()) return false;
+  field = AnswerFieldOf(*table, index);
   // A structure or table field has no column: the whole way tells the caller.
-  const std::size_t column = table->received_column[index];
-  if (column == kNoColumn && !IsPlain(slots[index])) return false;
+  if (field.place == nullptr && !IsPlain(slots[index])) return false;
   table->next_field = index + 1;
-  field.slot = &slots[index];
-  if (column != kNoColumn) {
-    field.payload = table->unmade_payload;
-    field.place = table->unmade_places + column;
-  }
   return true;
 }
 
