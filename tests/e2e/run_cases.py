@@ -161,6 +161,7 @@ class Environment:
             self.prefix = os.path.join(self.root, "prefix")
             subprocess.run(WINE_FIXED_LAYOUT + ["wineboot", "-i"], env=self.wine_env(), check=True,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
+            self.keep_wine_up()
             if args.install:
                 self.install()
 
@@ -231,13 +232,26 @@ class Environment:
         env.pop("DISPLAY", None)
         return env
 
+    def keep_wine_up(self):
+        """Keeps the prefix's Wine server and session up while the cases run, and for a minute
+        after its last program at most (so a runner that dies leaves none behind for long).
+        Wine's server ends 3 s after its last program by default, and a program that connects
+        as it ends fails before it runs ("wine client error:0: recvmsg: Connection reset by
+        peer", exit 1, no output): the cases that run one at a time start their programs at
+        about that gap. The session's system processes are started here, on /dev/null, so no
+        case's program starts them and leaves them holding its output pipes."""
+        quiet = dict(env=self.wine_env(), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                     stderr=subprocess.DEVNULL, timeout=60)
+        subprocess.run(["wineserver", "-w"], **quiet)
+        subprocess.run(["wineserver", "-p60"], **quiet)
+        self.wake_wine()
+
     def wake_wine(self):
         """Starts the prefix's Wine session if none is up. Its first program waits for the
         Wine server, its system processes and a desktop that cannot start here (1 to 3.5 s,
         with "The explorer process failed to start" on its standard error, measured before
         the program itself exists); a probe's Windows has no such start. A case timing the
-        sensor runs right after this, while the session stays up (3 s after its last
-        program ends)."""
+        sensor runs right after this, while the session stays up (see keep_wine_up)."""
         if self.target == "wine":
             subprocess.run(WINE_FIXED_LAYOUT + ["wine", "cmd.exe", "/c", "exit"],
                            env=self.wine_env(), stdin=subprocess.DEVNULL,
