@@ -382,7 +382,9 @@ void HoldMissingStandardStreams() {
 
 bool StandardOutputMissing() { return OutputMissing; }
 
-std::string TimeOfDay() {
+namespace {
+
+std::tm LocalTimeNow() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
 #if defined(_WIN32)
@@ -390,9 +392,52 @@ std::string TimeOfDay() {
 #else
   localtime_r(&now, &local);
 #endif
+  return local;
+}
+
+}  // namespace
+
+std::string TimeOfDay() {
+  const std::tm local = LocalTimeNow();
   char text[16];
   std::snprintf(text, sizeof text, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
   return text;
+}
+
+std::string LocalDateAndMinute() {
+  const std::tm local = LocalTimeNow();
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", local.tm_year + 1900,
+                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min);
+  return text;
+}
+
+std::string FullPathOf(std::string_view windows_path) {
+  const std::string path = NativePath(windows_path);
+  if (path.empty()) return "";
+#if defined(_WIN32)
+  char full[4096];
+  const DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+  if (length == 0 || length >= sizeof full) return "";
+  return std::string(full, length);
+#else
+  std::error_code error;
+  const std::filesystem::path full = std::filesystem::absolute(path, error);
+  if (error) return "";
+  return full.lexically_normal().string();
+#endif
+}
+
+bool ReplaceFileWith(std::string_view from, std::string_view to) {
+  const std::string source = NativePath(from);
+  const std::string target = NativePath(to);
+  if (source.empty() || target.empty()) return false;
+#if defined(_WIN32)
+  return MoveFileExA(source.c_str(), target.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+#else
+  return std::rename(source.c_str(), target.c_str()) == 0;
+#endif
 }
 
 }  // namespace quillmark

@@ -134,4 +134,17 @@ bool StandardOutputMissing();
 // The local time of day, "HH:MM:SS".
 std::string TimeOfDay();
 
+// The local date and time to the minute, "YYYY-MM-DD HH:MM".
+std::string LocalDateAndMinute();
+
+// The whole path of the file the path text names (from its drive, or from
+// the root), as this platform writes it; empty when it cannot be had. A
+// relative path is taken from the working folder.
+std::string FullPathOf(std::string_view windows_path);
+
+// Puts the file at `from` in the place of the file at `to` (a link there is
+// replaced, never written through) in one step: a reader sees the old file
+// whole or the new one whole. False when it cannot be done.
+bool ReplaceFileWith(std::string_view from, std::string_view to);
+
 }  // namespace quillmark

@@ -22,7 +22,11 @@ std::string InvalidPasswordTableSettingText();                    // 1008
 std::string InvalidTimeBudgetText(std::string_view value);        // 1009
 
 // The logon and the remote calls.
-std::string RfcOpenFailedText(std::string_view destination);       // 1011
+std::string RfcOpenFailedText(std::string_view destination);  // 1011
+// 1011 for a profile whose logon the system refused before, not tried again:
+// `refused_at` the time of the refusal ("HH:MM"), `reason` the library's.
+std::string LogonNotTriedText(std::string_view destination, std::string_view refused_at,
+                              std::string_view reason, std::string_view profile_name);
 std::string ExceptionRaisedText(std::string_view exception_name);  // 1012
 std::string SysExceptionRaisedText();                              // 1013
 std::string RfcFailureRaisedText();                                // 1014

@@ -30,6 +30,9 @@ struct RfcErrorHandlerRecord {
 struct SensorTraceRecord {
   std::FILE* Stream = nullptr;
   bool Tried = false;
+  // A run that cannot keep a refused logon says so in one trace line, not
+  // in one per system.
+  bool RefusalNotKeptNoted = false;
 };
 
 // The library's trace file as the run found it when it began: a successful

@@ -16,6 +16,9 @@ struct RfcLogonRecord {
   // lines and messages show it). Each logon assigns every copy afresh, so a
   // short value never keeps characters of a longer one from an earlier system.
   SystemProfileRecord Copies;
+  // The profile had a refused logon kept for it when this logon began
+  // (perhaps for an earlier version of its file): a proven sign-on drops it.
+  bool RefusalKept = false;
 };
 
 }  // namespace quillmark

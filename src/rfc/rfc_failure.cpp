@@ -14,6 +14,7 @@
 #include "records/run_end.h"
 #include "records/run_records.h"
 #include "report/report_buffer.h"
+#include "rfc/logon_refusal.h"
 #include "rfc/trace_reader.h"
 
 namespace quillmark {
@@ -136,6 +137,9 @@ void RFC_CALL HandleRfcError(const char* operation) {
   Terminate(info.intstat);
   ErrorHandler.Key = info.key;
   ErrorHandler.Message = info.message;
+  // A library that checks the sign-on only at the first call reports its
+  // refusal here: remembered as one refused at the logon is.
+  NoteHandledError(ErrorHandler.Key, ErrorHandler.Message);
   PrintReportLine("key", info.key);
   PrintReportLine("status", info.status);
   PrintReportLine("message", info.message);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,7 @@
 #include "report/channel_writer.h"
 #include "report/report_buffer.h"
 #include "rfc/call_pattern.h"
+#include "rfc/logon_refusal.h"
 #include "rfc/rfc_connection.h"
 #include "run/run_driver.h"
 #include "run/time_budget.h"
@@ -75,9 +77,17 @@ int MeasureSystem() {
     return ProfileDefectNumber(SystemProfile.User.empty() ? ProfileDefect::MissingUser
                                                           : ProfileDefect::MissingPassword);
   }
+  // A profile the system refused before is not tried: each try would count
+  // towards locking its user.
+  if (const std::optional<RefusedLogon> refusal = RestingRefusal()) {
+    NotTriedText(*refusal);
+    SystemFailed = true;
+    return RfcOpenFailedNumber;
+  }
   InstallErrorHandler();
   Connection = OpenRfcConnection();
   if (Connection == RFC_HANDLE_NULL) {
+    NoteFailedLogon();
     SystemFailed = true;
     return RfcOpenFailedNumber;
   }

@@ -1,6 +1,7 @@
 #include "run/run_driver.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "config/system_profile.h"
@@ -12,6 +13,7 @@
 #include "records/run_records.h"
 #include "report/report_buffer.h"
 #include "rfc/cpu_collector.h"
+#include "rfc/logon_refusal.h"
 #include "rfc/rfc_connection.h"
 #include "rfc/rfc_failure.h"
 #include "rfc/system_info.h"
@@ -54,6 +56,14 @@ void FailStep() {
 
 bool StepFailed() { return CallState == "ERR"; }
 
+std::string NotTriedText(const RefusedLogon& refusal) {
+  const std::string refused_at = refusal.When.substr(11, 5);
+  WriteTraceLine(RFC_HANDLE_NULL, "RfcOpen not tried: logon refused at",
+                 (refusal.When + " (" + refusal.Reason + ")").c_str());
+  return LogonNotTriedText(SystemProfile.Destination, refused_at, refusal.Reason,
+                           Params.ProfileName);
+}
+
 void CloseConnection() {
   if (Connection == RFC_HANDLE_NULL) return;
   RfcClose(Connection);
@@ -64,6 +74,7 @@ void RunSystemChecks() {
   CallState = "ERR";
   QueryCpuCollector(Connection);
   if (StepFailed()) FailStep();
+  NoteSignOnProven();
 
   CallState = "ERR";
   QuerySystemInfo(Connection);
@@ -116,8 +127,12 @@ void RunSingleSystem() {
   CallState = "ERR";
   if (Params.VerboseMode) PrintProgressLines();
 
+  if (const std::optional<RefusedLogon> refusal = RestingRefusal()) {
+    FailRun(NotTriedText(*refusal));
+  }
   Connection = OpenRfcConnection();
   if (Connection == RFC_HANDLE_NULL) {
+    NoteFailedLogon();
     FailRun(RfcOpenFailedText(SystemProfile.Destination));
   }
 

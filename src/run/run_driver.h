@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "config/refused_logons.h"
 #include "records/run_end.h"
 
 namespace quillmark {
@@ -29,6 +30,10 @@ void InstallErrorHandler();
 
 // Whether the step just run left CallState at "ERR".
 bool StepFailed();
+
+// The text of a logon not tried because the system refused the profile's
+// before (Error 1011 with the refusal), said in the trace lines too.
+std::string NotTriedText(const RefusedLogon& refusal);
 
 // RfcClose on the run's connection, if one is open.
 void CloseConnection();
