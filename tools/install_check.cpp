@@ -19,6 +19,7 @@
 #include "tools/path_tool.h"
 #include "tools/pe_image.h"
 #include "tools/profile_tool.h"
+#include "tools/refusal_note.h"
 #include "tools/tool_messages.h"
 
 namespace quillmark {
@@ -372,6 +373,19 @@ bool IsProfileName(const std::string& name) {
   return name.size() > 4 && UpperCase(name.substr(name.size() - 4)) == ".P00";
 }
 
+// A profile the sensor rests, by the memory of refused logons in the folder
+// (the working folder, where the monitor starts the sensor in it): it is
+// not measured until it is mended.
+void CheckRefusal(const std::string& folder, const std::string& name, InstallReport& report) {
+  const std::string folder_text = (std::filesystem::path(folder) / "").string();
+  const RefusalFinding refusal = RefusalOfProfile(InFolder(folder, name), name, folder_text);
+  if (refusal.Rests) {
+    Fault(report, name + ": " + refusal.Text);
+  } else if (!refusal.Text.empty()) {
+    Finding(report, name + ": " + refusal.Text);
+  }
+}
+
 void CheckProfiles(const std::string& folder, const std::vector<std::string>& names,
                    const PasswordTableBytes& table, InstallReport& report) {
   bool any = false;
@@ -383,6 +397,7 @@ void CheckProfiles(const std::string& folder, const std::vector<std::string>& na
     const ProfileCheckReport checked = CheckProfile(stream, name, table);
     std::fclose(stream);
     AddCheckReport(report, checked.valid, checked.text);
+    CheckRefusal(folder, name, report);
   }
   if (!any) {
     Fault(report,

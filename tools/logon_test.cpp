@@ -18,12 +18,14 @@
 #include "report/report_buffer.h"
 #include "rfc/cpu_collector.h"
 #include "rfc/description_file.h"
+#include "rfc/logon_refusal.h"
 #include "rfc/rfc_connection.h"
 #include "rfc/rfc_failure.h"
 #include "rfc/system_info.h"
 #include "tools/loaded_rfc_library.h"
 #include "tools/path_tool.h"
 #include "tools/profile_tool.h"
+#include "tools/refusal_note.h"
 #include "tools/tool_messages.h"
 
 namespace quillmark {
@@ -135,6 +137,7 @@ std::FILE* LocateProfile(const std::string& name) {
   if (!frontend.empty()) {
     Say("profile: " + Shown(name) + " beside " + frontend +
         ".exe in the working folder, as the sensor reads it there");
+    Params.ProfilePath = name;
     std::FILE* profile = OpenFile(name, "r");
     if (profile == nullptr) {
       Say("profile: not there" + TextExtensionNote(name));
@@ -146,6 +149,7 @@ std::FILE* LocateProfile(const std::string& name) {
   switch (search.Outcome) {
     case SensorSearchOutcome::Found:
       Say("profile: " + Shown(search.Directory + name) + ", found by the sensor's search");
+      Params.ProfilePath = search.Directory + name;
       return search.Profile;
     case SensorSearchOutcome::ProfileMissing:
       Say("profile: not found (\"quillmark-profile where " + name + "\" shows the search)");
@@ -246,6 +250,11 @@ int TestLogon(const std::string& name) {
   Say("library: " + Shown(library.File));
   DescribeLogon();
 
+  // The test logs on whatever the sensor remembers: it is how an
+  // administrator tells the sensor that the password was mended.
+  const RefusalFinding refusal = RefusalOfProfile(Params.ProfilePath, name, "");
+  if (refusal.Rests) Say("profile: " + refusal.Text + "; this test logs on all the same");
+
   InstallTestErrorHandler();
   std::uint64_t trace_offset = TraceFileSize();
   auto start = std::chrono::steady_clock::now();
@@ -254,11 +263,22 @@ int TestLogon(const std::string& name) {
   if (Connection == RFC_HANDLE_NULL) {
     Say("logon: failed after " + Took(start));
     ShowLibraryReason(trace_offset);
+    if (NoteFailedLogon()) {
+      Say("the system refused the profile's logon: the sensor does not log on with it again "
+          "until the profile changes or this test succeeds (kept in " +
+          std::string(RefusedLogonFile) + ")");
+    }
     SensorReports(RfcOpenFailedText(SystemProfile.Destination));
   }
   Say("logon: done in " + Took(start));
 
   RunCall("GET_CPU_ALL", QueryCpuCollector);
+  // The sign-on is proven: the sensor logs on with the profile again.
+  if (const std::optional<RefusedLogon> forgotten = ForgetRefusedLogon(Params.ProfilePath)) {
+    Say("the logon refused at " + forgotten->When +
+        " is forgotten: the sensor logs on with "
+        "this profile again");
+  }
   RunCall("RFC_SYSTEM_INFO", QuerySystemInfo, SystemReported);
   if (DatabaseSystem.compare(0, 3, "ORA") != 0) {
     RfcClose(Connection);

@@ -9,6 +9,7 @@
 #include "records/run_parameters.h"
 #include "records/text.h"
 #include "tools/profile_tool.h"
+#include "tools/refusal_note.h"
 #include "tools/tool_messages.h"
 
 namespace quillmark {
@@ -140,7 +141,12 @@ std::string WhereReport(const std::string& name, bool& found) {
   if (result.Outcome != SensorSearchOutcome::ProfileMissing) report += PathUsageNote(result);
   if (result.Profile != nullptr) std::fclose(result.Profile);
   found = result.Outcome == SensorSearchOutcome::Found;
-  return report + SensorMessage(result, name);
+  report += SensorMessage(result, name);
+  if (found) {
+    const RefusalFinding refusal = RefusalOfProfile(result.Directory + name, name, "");
+    if (!refusal.Text.empty()) report += refusal.Text + "\n";
+  }
+  return report;
 }
 
 }  // namespace

@@ -5,12 +5,14 @@
 #include <map>
 
 #include "config/profile_format.h"
+#include "config/refused_logons.h"
 #include "platform/files.h"
 #include "platform/program_folder.h"
 #include "tools/install_check.h"
 #include "tools/listing_tool.h"
 #include "tools/password_scrambler.h"
 #include "tools/path_tool.h"
+#include "tools/refusal_note.h"
 #include "tools/secret_input.h"
 #include "tools/tool_messages.h"
 
@@ -322,6 +324,22 @@ int RunPathFileCheck(const std::string& path, std::FILE* out, std::FILE* err) {
   return report.valid ? ToolSuccess : ToolFailure;
 }
 
+// A refused logon kept for the profile, in the working folder (the current
+// one, where the tool runs) and in the profile's own folder, where the
+// monitor mostly starts the sensor.
+std::string RefusalNotes(const std::string& path) {
+  const std::size_t slash = LastPathSeparator(path);
+  std::vector<std::string> folders = {""};
+  const std::string own = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  if (FullPathOf(own + RefusedLogonFile) != FullPathOf(RefusedLogonFile)) folders.push_back(own);
+  std::string notes;
+  for (const std::string& folder : folders) {
+    const RefusalFinding refusal = RefusalOfProfile(path, BaseName(path), folder);
+    if (!refusal.Text.empty()) notes += path + ": " + refusal.Text + "\n";
+  }
+  return notes;
+}
+
 int RunCheck(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   if (IsHelp(args)) {
     std::fputs(CheckUsage, out);
@@ -341,6 +359,7 @@ int RunCheck(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
   const ProfileCheckReport report = CheckProfile(stream, args[1], table);
   std::fclose(stream);
   std::fputs(report.text.c_str(), out);
+  std::fputs(RefusalNotes(args[1]).c_str(), out);
   return report.valid ? ToolSuccess : ToolFailure;
 }
 

@@ -111,8 +111,8 @@ std::optional<std::string> ReadWholeFile(std::string_view path) {
 
 // The file's entries; a file that is missing or cannot be read or parsed
 // has none.
-std::vector<RefusedLogon> ReadEntries() {
-  const std::optional<std::string> text = ReadWholeFile(RefusedLogonFile);
+std::vector<RefusedLogon> ReadEntries(std::string_view folder = "") {
+  const std::optional<std::string> text = ReadWholeFile(std::string(folder) + RefusedLogonFile);
   if (!text) return {};
   std::optional<std::vector<RefusedLogon>> entries = ParseRefusedLogons(*text);
   return entries ? std::move(*entries) : std::vector<RefusedLogon>{};
@@ -205,24 +205,31 @@ std::string KeptReason(std::string_view reason) {
   return kept;
 }
 
-std::vector<RefusedLogon> ReadRefusedLogons() {
+std::vector<RefusedLogon> ReadRefusedLogons(std::string_view folder) {
+  const std::string file = std::string(folder) + RefusedLogonFile;
   // Most folders never have a refused logon: they take no lock.
-  if (!FilePresent(RefusedLogonFile)) return {};
+  if (!FilePresent(file)) return {};
   // Read under the lock: on Windows a reader holding the file open would
   // keep a writer from putting the new file in its place. A lock that
   // cannot be had does not stop the read.
-  FolderLock lock = TakeFolderLock(RefusedLogonLockFile, LockWait);
-  std::vector<RefusedLogon> entries = ReadEntries();
+  FolderLock lock = TakeFolderLock(std::string(folder) + RefusedLogonLockFile, LockWait);
+  std::vector<RefusedLogon> entries = ReadEntries(folder);
   ReleaseFolderLock(lock);
   return entries;
 }
 
-std::optional<RefusedLogon> FindRefusedLogon(std::string_view profile_path) {
-  std::vector<RefusedLogon> entries = ReadRefusedLogons();
+std::optional<RefusedLogon> EntryOfProfile(const std::vector<RefusedLogon>& entries,
+                                           std::string_view profile_path) {
   if (entries.empty()) return std::nullopt;
-  const auto entry = EntryOf(entries, FullPathOf(profile_path));
-  if (entry == entries.end()) return std::nullopt;
-  return *entry;
+  const std::string full_path = FullPathOf(profile_path);
+  for (const RefusedLogon& entry : entries) {
+    if (SamePath(entry.Path, full_path)) return entry;
+  }
+  return std::nullopt;
+}
+
+std::optional<RefusedLogon> FindRefusedLogon(std::string_view profile_path) {
+  return EntryOfProfile(ReadRefusedLogons(), profile_path);
 }
 
 bool RefusalHolds(const RefusedLogon& entry, std::string_view profile_path) {

@@ -58,12 +58,18 @@ std::optional<std::uint64_t> ProfileDigest(std::string_view profile_path);
 // RefusedReasonRoom.
 std::string KeptReason(std::string_view reason);
 
-// The entries of the working folder's file (none when it is missing or
-// cannot be read or parsed).
-std::vector<RefusedLogon> ReadRefusedLogons();
+// The entries of the file in the folder (empty: the working folder; else
+// ending with a separator), none when it is missing or cannot be read or
+// parsed.
+std::vector<RefusedLogon> ReadRefusedLogons(std::string_view folder = "");
 
-// The entry kept for the profile at the path (whether or not the profile
-// has changed since), if any.
+// The entry of the profile at the path among the entries (whether or not
+// the profile has changed since), if any.
+std::optional<RefusedLogon> EntryOfProfile(const std::vector<RefusedLogon>& entries,
+                                           std::string_view profile_path);
+
+// The entry the working folder's file keeps for the profile at the path, if
+// any.
 std::optional<RefusedLogon> FindRefusedLogon(std::string_view profile_path);
 
 // Whether the entry still holds for the profile: its file is the one that

@@ -11,17 +11,19 @@ namespace {
 
 constexpr std::string_view RefusalHead = "Logon refused: ";
 
-void KeepRefusal(std::string_view message) {
+bool KeepRefusal(std::string_view message) {
   const std::string reason = RefusalReasonOf(message, SystemProfile.Password);
   if (RememberRefusedLogon(Params.ProfilePath, reason)) {
     RfcLogon.RefusalKept = true;
     WriteTraceLine(RFC_HANDLE_NULL, "logon refused, kept in", RefusedLogonFile);
-    return;
+    return true;
   }
   // Logons go on as before: each run tries again.
-  if (SensorTrace.RefusalNotKeptNoted) return;
-  SensorTrace.RefusalNotKeptNoted = true;
-  WriteTraceLine(RFC_HANDLE_NULL, "logon refused, not kept: cannot write", RefusedLogonFile);
+  if (!SensorTrace.RefusalNotKeptNoted) {
+    SensorTrace.RefusalNotKeptNoted = true;
+    WriteTraceLine(RFC_HANDLE_NULL, "logon refused, not kept: cannot write", RefusedLogonFile);
+  }
+  return false;
 }
 
 }  // namespace
@@ -47,13 +49,13 @@ std::optional<RefusedLogon> RestingRefusal() {
   return entry;
 }
 
-void NoteFailedLogon() {
+bool NoteFailedLogon() {
   RFC_ERROR_INFO info;
   std::memset(&info, 0, sizeof info);
   RfcLastError(&info);
   info.key[sizeof info.key - 1] = '\0';
   info.message[sizeof info.message - 1] = '\0';
-  if (IsCredentialRefusal(info.key)) KeepRefusal(info.message);
+  return IsCredentialRefusal(info.key) && KeepRefusal(info.message);
 }
 
 void NoteHandledError(std::string_view key, std::string_view message) {

@@ -31,8 +31,8 @@ std::string RefusalReasonOf(std::string_view message, std::string_view password)
 std::optional<RefusedLogon> RestingRefusal();
 
 // After OpenRfcConnection gave no handle: a refusal for the credentials, by
-// the library's last error, is remembered for the profile.
-void NoteFailedLogon();
+// the library's last error, is remembered for the profile. Whether it was.
+bool NoteFailedLogon();
 
 // The error handler met the library's last error: a sign-on that the library
 // checks only at the first call is refused there, and remembered so.
