@@ -242,8 +242,14 @@ bool CheckLibrary(const std::string& folder, std::uint16_t sensor_machine, Insta
 }
 
 std::string WantedNwFile(const std::string& name, std::uint16_t sensor_machine) {
-  return name + " of the vendor's NW RFC SDK" +
-         (sensor_machine != 0 ? " " + LibraryFor(sensor_machine) : "");
+  // Appended piece by piece: GCC 12 warns of an overlap that cannot be in
+  // " " + text for the 32-bit target.
+  std::string wanted = name + " of the vendor's NW RFC SDK";
+  if (sensor_machine != 0) {
+    wanted += ' ';
+    wanted += LibraryFor(sensor_machine);
+  }
+  return wanted;
 }
 
 // One file of the NW library where the loader finds it for the bridge:

@@ -63,18 +63,6 @@ std::string RfcOpenFailedText(std::string_view destination) {
   return Joined("Error 1011: RFC-Open for ", destination, " failed !");
 }
 
-// The message's head stays as it is, so that what filters on it still
-// matches; the rest tells the administrator why no logon was made and how
-// to make the next one. With the destination, reason and name at their
-// rooms (60, 200, 63) and every character escaped, it stays within the
-// monitor's 2000 characters.
-std::string LogonNotTriedText(std::string_view destination, std::string_view refused_at,
-                              std::string_view reason, std::string_view profile_name) {
-  return RfcOpenFailedText(destination) +
-         Joined(" - not tried: logon refused at ", refused_at, " (") +
-         Joined(reason, "); correct the profile or run quillmark-profile test ", profile_name);
-}
-
 std::string ExceptionRaisedText(std::string_view exception_name) {
   return Joined("Error 1012: Exception.: ", exception_name, "");
 }
@@ -106,6 +94,17 @@ std::string MissingServerListingText() { return "Error 1025: Global Server Listi
 
 std::string MissingItemIdentificationText() {
   return "Error 1026: Global Item Idenification missing...";  // spelt as monitors know it
+}
+
+// After the message's head as it is, so that what filters on it still
+// matches: why no logon was made and how to make the next one. With the
+// destination, reason and name at their rooms (60, 200, 63) and every
+// character escaped, the whole text stays within the monitor's 2000
+// characters.
+std::string LogonNotTriedReason(std::string_view refused_at, std::string_view reason,
+                                std::string_view profile_name) {
+  return Joined(" - not tried: logon refused at ", refused_at, " (") +
+         Joined(reason, "); correct the profile or run quillmark-profile test ", profile_name);
 }
 
 std::string NoTraceFileReason() { return " - Look for Trace-File"; }

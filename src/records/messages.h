@@ -22,11 +22,7 @@ std::string InvalidPasswordTableSettingText();                    // 1008
 std::string InvalidTimeBudgetText(std::string_view value);        // 1009
 
 // The logon and the remote calls.
-std::string RfcOpenFailedText(std::string_view destination);  // 1011
-// 1011 for a profile whose logon the system refused before, not tried again:
-// `refused_at` the time of the refusal ("HH:MM"), `reason` the library's.
-std::string LogonNotTriedText(std::string_view destination, std::string_view refused_at,
-                              std::string_view reason, std::string_view profile_name);
+std::string RfcOpenFailedText(std::string_view destination);       // 1011
 std::string ExceptionRaisedText(std::string_view exception_name);  // 1012
 std::string SysExceptionRaisedText();                              // 1013
 std::string RfcFailureRaisedText();                                // 1014
@@ -46,6 +42,12 @@ std::string MissingItemIdentificationText();                                  //
 // monitor shows which of the systems ended the run; empty otherwise.
 std::string RfcErrorText(std::string_view operation, std::string_view key, std::string_view message,
                          std::string_view system);
+
+// What follows 1011 for a profile whose logon the system refused before and
+// that is not tried again: `refused_at` the time of the refusal ("HH:MM"),
+// `reason` the library's then.
+std::string LogonNotTriedReason(std::string_view refused_at, std::string_view reason,
+                                std::string_view profile_name);
 
 // What the trace file adds to the text of a failed step.
 std::string NoTraceFileReason();                        // no "Dev_Rfc.Trc" to read

@@ -60,8 +60,8 @@ std::string NotTriedText(const RefusedLogon& refusal) {
   const std::string refused_at = refusal.When.substr(11, 5);
   WriteTraceLine(RFC_HANDLE_NULL, "RfcOpen not tried: logon refused at",
                  (refusal.When + " (" + refusal.Reason + ")").c_str());
-  return LogonNotTriedText(SystemProfile.Destination, refused_at, refusal.Reason,
-                           Params.ProfileName);
+  return RfcOpenFailedText(SystemProfile.Destination) +
+         LogonNotTriedReason(refused_at, refusal.Reason, Params.ProfileName);
 }
 
 void CloseConnection() {

@@ -120,7 +120,8 @@ TEST(RefusedLogonsReasonTest, OnlyARefusalOfTheCredentialsIsKept) {
 }
 
 TEST(RefusedLogonsReasonTest, TheMessageOfALogonNotTriedBeginsAsEveryError1011) {
-  EXPECT_EQ(LogonNotTriedText("P01", "14:56", "Name or password is incorrect", "P01.P00"),
+  EXPECT_EQ(RfcOpenFailedText("P01") +
+                LogonNotTriedReason("14:56", "Name or password is incorrect", "P01.P00"),
             "Error 1011: RFC-Open for P01 failed ! - not tried: logon refused at 14:56 (Name or "
             "password is incorrect); correct the profile or run quillmark-profile test P01.P00");
 }
