@@ -80,6 +80,11 @@ std::string DescribeLine(const std::string& system, const wire::Message& request
   return system + " describe " + Escaped(request.name);
 }
 
+std::string LockedLine(const std::string& system, const std::string& user, int refused) {
+  return system + " user " + Escaped(user) + " locked after " + std::to_string(refused) +
+         " refused logons";
+}
+
 std::string InvalidLine(const std::string& system, const std::string& why) {
   return system + " invalid " + why;
 }

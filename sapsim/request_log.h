@@ -21,6 +21,10 @@ std::string CallLine(const std::string& system, const wire::Message& call);
 // for a function's description.
 std::string DescribeLine(const std::string& system, const wire::Message& request);
 
+// "NAME user MONITOR locked after 3 refused logons": the logon just refused
+// locked its user (as the logon compares it: upper case, no trailing blanks).
+std::string LockedLine(const std::string& system, const std::string& user, int refused);
+
 // "NAME invalid <why>": a request that could not be read.
 std::string InvalidLine(const std::string& system, const std::string& why);
 

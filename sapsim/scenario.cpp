@@ -17,6 +17,7 @@ using Json = nlohmann::ordered_json;
 
 constexpr unsigned kMaxCpuRows = 1000;
 constexpr int kMaxDelayMs = 600000;
+constexpr int kMaxLockAfter = 100;
 
 // Thrown with the place and the defect; caught once, in LoadScenario.
 struct ScenarioError {
@@ -75,7 +76,7 @@ bool TrueAt(const Json& value, const std::string& where) {
 
 Logon ReadLogon(const Json& value, const std::string& where) {
   const Json& object = ObjectAt(value, where);
-  CheckKeys(object, where, {"client", "user", "password", "refuse", "hang"});
+  CheckKeys(object, where, {"client", "user", "password", "refuse", "hang", "lock_after"});
   Logon logon;
   if (object.contains("refuse")) {
     logon.refuse = TextAt(object, "refuse", where, wire::kMaxMessageTextBytes);
@@ -86,6 +87,12 @@ Logon ReadLogon(const Json& value, const std::string& where) {
     logon.client = TextAt(object, "client", where, 3, false);
     logon.user = TextAt(object, "user", where, 64, false);
     logon.password = TextAt(object, "password", where, 64, false);
+  }
+  if (object.contains("lock_after")) {
+    // Only a system that checks the password has one to lock a user for.
+    const std::string place = where + ".lock_after";
+    if (logon.refuse || logon.hang) Fail(place, "only with client, user and password");
+    logon.lock_after = static_cast<int>(NumberAt(object["lock_after"], place, 1, kMaxLockAfter));
   }
   return logon;
 }

@@ -38,6 +38,9 @@ struct Logon {
   std::string password;
   std::optional<std::string> refuse;  // refuses every logon with this reason
   bool hang = false;                  // accepts the connection, never answers the logon
+  // After this many logons of a user in a row refused for a wrong name or
+  // password, the user is locked until sapsim restarts; 0: never.
+  int lock_after = 0;
 };
 
 struct Tablespace {

@@ -36,28 +36,25 @@ std::string TextField(const wire::Message& message, const char* name) {
   return value != nullptr && value->kind == wire::Value::Kind::kText ? value->text : "";
 }
 
-// Why a logon is refused, or empty when it is accepted. Trailing blanks of
-// user and password are padding, not part of them; the user is compared in
-// upper case.
-std::string RefusalReason(const Logon& expected, const wire::Message& logon) {
-  if (expected.refuse) return *expected.refuse;
-  const std::string client = TextField(logon, "CLIENT");
-  if (client != expected.client) {
-    // Cut, so that any client text makes a reason within the message limit.
-    return "Client " + client.substr(0, 16) + " is not available in this system";
-  }
-  if (UpperCase(WithoutTrailingBlanks(TextField(logon, "USER"))) !=
-          UpperCase(WithoutTrailingBlanks(expected.user)) ||
-      WithoutTrailingBlanks(TextField(logon, "PASSWD")) !=
-          WithoutTrailingBlanks(expected.password)) {
-    // The current library's client says which library it is: its users read
-    // the system's text as that library shows it.
-    return TextField(logon, "CLIENT_LIBRARY") == "NW"
-               ? "Name or password is incorrect (repeat logon)"
-               : "Name or password is incorrect";
-  }
-  return "";
+// The user as the logon compares it: its trailing blanks are padding, and
+// case does not matter.
+std::string ComparedUser(const std::string& user) { return UpperCase(WithoutTrailingBlanks(user)); }
+
+bool NameAndPasswordMatch(const Logon& expected, const wire::Message& logon) {
+  // Trailing blanks of the password are padding too, but its case counts.
+  return ComparedUser(TextField(logon, "USER")) == ComparedUser(expected.user) &&
+         WithoutTrailingBlanks(TextField(logon, "PASSWD")) ==
+             WithoutTrailingBlanks(expected.password);
 }
+
+std::string NameOrPasswordRefusal(const wire::Message& logon) {
+  // The current library's client says which library it is: its users read
+  // the system's text as that library shows it.
+  return TextField(logon, "CLIENT_LIBRARY") == "NW" ? "Name or password is incorrect (repeat logon)"
+                                                    : "Name or password is incorrect";
+}
+
+constexpr const char* kUserLockedRefusal = "User is locked. Please notify the person responsible";
 
 wire::Message Reply(wire::MessageKind kind, const std::string& name, const std::string& text) {
   wire::Message message;
@@ -90,6 +87,44 @@ bool SendMessage(wire::SocketHandle socket, const wire::Message& message) {
 }
 
 }  // namespace
+
+UserLocks::State UserLocks::Count(const std::string& system, const std::string& user, bool matched,
+                                  int lock_after) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  Entry& entry = users_[{system, user}];
+  if (entry.locked) return State::kLocked;
+  if (matched) {
+    entry.refused_in_row = 0;
+    return State::kOpen;
+  }
+  if (++entry.refused_in_row < lock_after) return State::kOpen;
+  entry.locked = true;
+  return State::kLockedNow;
+}
+
+std::string Server::RefusalReason(const System& system, const wire::Message& logon) {
+  const Logon& expected = system.logon;
+  if (expected.refuse) return *expected.refuse;
+  const std::string client = TextField(logon, "CLIENT");
+  if (client != expected.client) {
+    // Cut, so that any client text makes a reason within the message limit.
+    // An unknown client names no user, so it counts for no lock.
+    return "Client " + client.substr(0, 16) + " is not available in this system";
+  }
+  const bool matched = NameAndPasswordMatch(expected, logon);
+  if (expected.lock_after == 0) return matched ? "" : NameOrPasswordRefusal(logon);
+  const std::string user = ComparedUser(TextField(logon, "USER"));
+  switch (locks_.Count(system.name, user, matched, expected.lock_after)) {
+    case UserLocks::State::kLocked:
+      return kUserLockedRefusal;
+    case UserLocks::State::kLockedNow:
+      log_.Write(LockedLine(system.name, user, expected.lock_after));
+      return NameOrPasswordRefusal(logon);
+    case UserLocks::State::kOpen:
+      break;
+  }
+  return matched ? "" : NameOrPasswordRefusal(logon);
+}
 
 StopSignal::StopSignal() {
   int fds[2];
@@ -191,7 +226,7 @@ void Server::Serve(const System& system, wire::SocketHandle socket) {
   }
   log_.Write(LogonLine(system.name, logon));
   if (system.logon.hang) return WaitForClose(socket);
-  const std::string refusal = RefusalReason(system.logon, logon);
+  const std::string refusal = RefusalReason(system, logon);
   if (system.vendor_like) {
     // The handle comes at once; the sign-on's verdict waits for the first call.
     if (SendMessage(socket, Reply(wire::MessageKind::kLogonAccepted, "", wire::kDeferredSignOn))) {

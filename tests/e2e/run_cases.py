@@ -37,16 +37,28 @@ merged over the defaults (its "files" merged over the defaults' "files"). A case
                Brennik.exe among its files) is always parsed whole, whatever the case says:
                the monitor reads its standard output as one document
   sapsim       a scenario; sapsim serves it on loopback while the case runs
-  sapsim_log   {"contains": [...], "absent": [...]}: substrings of sapsim's request log
+  sapsim_log   {"contains": [...], "absent": [...], "count": {text: N}}: substrings of sapsim's
+               request log ("count": the log holds the text exactly N times)
+  then         further runs in the same case folder against the same sapsim, one step after
+               the other after the case's own run, each checked as that run is (standard
+               output, exit code, XML). A step is an object of: "args", "program", "stdout",
+               "exit", "mask" (each the case's unless given); "env" (variables over the
+               case's, for this step only); "files" (written before the step's first run as
+               the case's files are, over what the folder holds by then: a text or profile
+               into the file that is there, anything else in place of it, null removes the
+               file); "repeat" (the step's runs, 1 by default, each checked). Everything else
+               of a run (cwd, stdin, max_seconds, ...) is the case's. "after" and
+               "sapsim_log" are checked once, after the last step. A failure names its step,
+               counted from 0, and when repeated its run, counted from 1: "then[2] run 5: ..."
   after        {"exists": [...], "absent": [...], "equals": {path: content},
                "contains": {path: [text, ...]}, "lacks": {path: [text, ...]}} in the case
                folder ("lacks": the file exists and holds none of the texts)
   max_seconds  the run must end within this many seconds (under Wine timed once the prefix's
                Wine session is up: see wake_wine)
   bridge       what differs when the sensor runs on the bridge (--way bridge): "stdout",
-               "exit", "after", "sapsim_log" in its place, "why" a note for the reader of why
-               that way differs; {"sysnr": N} the system number a command line sets for the
-               logons; or {"skip": REASON} for a case that way cannot run
+               "exit", "after", "sapsim_log", "then" in its place, "why" a note for the reader
+               of why that way differs; {"sysnr": N} the system number a command line sets
+               for the logons; or {"skip": REASON} for a case that way cannot run
   nw_library   (bridge way only; such a case runs on no other) the NW library the bridge finds
                beside it: "missing", "incomplete" (a library of the right machine type that
                lacks the functions: the classic stand-in under the NW library's name),
@@ -55,21 +67,21 @@ merged over the defaults (its "files" merged over the defaults' "files"). A case
                the bridge way); the programs then run from a
                folder of the case's own
 
-With --way bridge the sensor runs with the bridge librfc32 (bin/bridge/) and the stand-in
-NW RFC library beside it instead of the stand-in classic library. The NW library reaches a
+With --way bridge the sensor runs with the bridge librfc32 (bin/bridge/) and the stand-in NW
+RFC library beside it instead of the stand-in classic library. The NW library reaches a
 system at its host and gateway port 33NN of the system number, never by the gateway service
 that the classic library follows; QUILLMARK_NWRFC_PORT_BASE puts sapsim's port (or the free
 port) there. The logons are those of the case's description-file entries when it has one,
-else of its profiles; a logon's target is what its Gwservice (GWSERV) names: ${PORT:NAME},
-${FREEPORT} or a number. When all logons go to one target by one system number, the setting
-is that one base and nothing else changes. When they go to several, each target gets a
-loopback address of its own, the first in file order 127.0.0.1, the next 127.0.0.2 and so on:
-sapsim serves each system there ("address"), the Hostname of each such profile (the ASHOST of
-each such entry) is set to its target's address whatever it named, and the setting lists
-HOST=BASE per address. A profile without a Hostname line keeps the host the sensor carries
-over from the profile before it. The free port is held bound on every address, so nobody
-answers at it on 127.0.0.K either. A case whose logons reach one target by two system
-numbers is not run on the bridge way.
+else of its profiles (of its own files and its steps' together); a logon's target is what its
+Gwservice (GWSERV) names: ${PORT:NAME}, ${FREEPORT} or a number. When all logons go to one
+target by one system number, the setting is that one base and nothing else changes. When they
+go to several, each target gets a loopback address of its own, the first in file order
+127.0.0.1, the next 127.0.0.2 and so on: sapsim serves each system there ("address"), the
+Hostname of each such profile (the ASHOST of each such entry) is set to its target's address
+whatever it named, and the setting lists HOST=BASE per address. A profile without a Hostname
+line keeps the host the sensor carries over from the profile before it. The free port is held
+bound on every address, so nobody answers at it on 127.0.0.K either. A case whose logons
+reach one target by two system numbers is not run on the bridge way.
 
 Texts may use ${PORT:NAME} (the port sapsim serves system NAME on), ${FREEPORT} (a loopback
 port nobody listens on) and ${SCRAMBLE:password} (the stored field that quillmark-profile
@@ -635,14 +647,161 @@ def on_the_way(case, way):
     return merged
 
 
+# What a step of "then" may set; the rest of its run is the case's.
+STEP_KEYS = {"args", "files", "env", "stdout", "exit", "mask", "repeat", "program"}
+
+
+def steps_of(case):
+    """The case's "then" steps, checked: a typing error in a key must not pass unnoticed."""
+    steps = case.get("then", [])
+    if not isinstance(steps, list):
+        raise CaseFailure('"then" must be a list of steps')
+    for index, step in enumerate(steps):
+        if not isinstance(step, dict):
+            raise CaseFailure(f"then[{index}]: must be an object")
+        unknown = sorted(set(step) - STEP_KEYS)
+        if unknown:
+            raise CaseFailure(f"then[{index}]: unknown keys {unknown}")
+        repeat = step.get("repeat", 1)
+        if not isinstance(repeat, int) or isinstance(repeat, bool) or repeat < 1:
+            raise CaseFailure(f"then[{index}].repeat: must be a whole number of at least 1")
+    return steps
+
+
+def with_step_files(case, steps):
+    """The case with the files of its steps beside its own, for the logons they describe: the
+    bridge way's port bases and hosts must reach every system that any run logs on to."""
+    files = dict(case.get("files", {}))
+    for index, step in enumerate(steps):
+        for path, content in step.get("files", {}).items():
+            files[f"then[{index}]/{path}"] = content
+    return dict(case, files=files)
+
+
+def step_run(case, step, files):
+    """The run of a step: the case's, with what the step sets in its place; its environment
+    the case's with the step's variables over it, its files those in the folder by then."""
+    run = dict(case)
+    run.update({k: v for k, v in step.items() if k not in ("files", "env", "repeat")})
+    run["env"] = dict(case.get("env", {}), **step.get("env", {}))
+    run["files"] = files
+    return run
+
+
+def remove_path(path):
+    if os.path.isdir(path) and not os.path.islink(path):
+        shutil.rmtree(path)
+    elif os.path.lexists(path):
+        os.remove(path)
+
+
+def change_files(root, files, env, sapsim, free):
+    """Writes a step's files over those in the case folder: a text or profile into the file
+    that is there (so a changed profile keeps its name and place), anything else in place of
+    what was there; null removes the file."""
+    for relative, content in files.items():
+        path = os.path.join(root, *relative.split("/"))
+        plain = isinstance(content, str) or (isinstance(content, dict) and (
+            "profile" in content or "text" in content))
+        if content is None or not plain or not os.path.isfile(path) or os.path.islink(path):
+            remove_path(path)
+        if content is not None:
+            write_files(root, {relative: content}, env, sapsim, free, [])
+
+
+class Runner:
+    """Runs the programs of one case in its folder, against its sapsim, and compares each
+    run's output and exit code with what the run expects."""
+
+    def __init__(self, env, root, run_env, sapsim, free, own, hosts, entry_kind):
+        self.env, self.root, self.run_env = env, root, run_env
+        self.sapsim, self.free, self.own = sapsim, free, own
+        # The bridge way's loopback address of each logon target, for the steps' files.
+        self.hosts, self.entry_kind = hosts, entry_kind
+
+    def expand(self, text):
+        return expand(text, self.env, self.sapsim, self.free)
+
+    def run_and_compare(self, run):
+        """Runs the program as `run` (the case or a step of it) says and checks its output,
+        exit code and XML; CaseFailure with every difference found."""
+        env = self.env
+        run_env = dict(self.run_env)
+        for key, value in run.get("env", {}).items():
+            run_env[key] = self.expand(value)
+        args = [self.expand(a) for a in run.get("args", [])]
+        stdin = run.get("stdin")
+        stdout_to = run.get("stdout_to")
+        cwd = os.path.join(self.root, *run.get("cwd", ".").split("/"))
+        os.makedirs(cwd, exist_ok=True)
+        if "max_seconds" in run:
+            env.wake_wine()
+        started = time.time()
+        try:
+            command = env.command(run.get("program", "quillmark"), self.own) + args
+            if stdout_to == "closed":
+                command = ["sh", "-c", 'exec "$@" >&-', "sh"] + command
+            with open("/dev/full", "wb") if stdout_to == "full" else open(os.devnull) as full:
+                result = subprocess.run(
+                    command, cwd=cwd, env=run_env,
+                    input=None if stdin is None else self.expand(stdin).encode("latin-1"),
+                    stdin=subprocess.DEVNULL if stdin is None else None,
+                    stdout=full if stdout_to == "full" else subprocess.PIPE,
+                    stderr=subprocess.PIPE, timeout=run.get("timeout", 60))
+        except subprocess.TimeoutExpired:
+            raise CaseFailure("the program did not end in time")
+        elapsed = time.time() - started
+        output = result.stdout or b""
+        for mask in run.get("mask", []):
+            if mask == "time":
+                output = TIME_PATTERN.sub(b"HH:MM:SS", output)
+            elif isinstance(mask, dict):
+                output = re.sub(mask["regex"].encode("latin-1"), mask["as"].encode("latin-1"),
+                                output)
+        expected = self.expand(run["stdout"]).encode("latin-1")
+        if env.target == "wine":
+            expected = expected.replace(b"\n", b"\r\n")
+        problems = []
+        if output != expected:
+            problems.append(f"stdout\n    expected: {show(expected)}\n    actual:   {show(output)}")
+        if result.returncode != run["exit"]:
+            problems.append(f"exit code {result.returncode}, expected {run['exit']}")
+        if "max_seconds" in run and elapsed > run["max_seconds"]:
+            problems.append(f"took {elapsed:.1f} s, more than {run['max_seconds']} s")
+        if problems and result.stderr:
+            problems.append("stderr: " + show(result.stderr[-2000:]))
+        if problems:
+            raise CaseFailure("\n  ".join(problems))
+        check_xml(run, output)
+
+    def run_steps(self, case, steps):
+        """The case's "then": each step's files changed, then its runs, each one compared."""
+        files = dict(case.get("files", {}))
+        for index, step in enumerate(steps):
+            changes = step.get("files", {})
+            change_files(self.root, files_on_hosts(changes, self.hosts, self.entry_kind),
+                         self.env, self.sapsim, self.free)
+            files.update(changes)
+            run = step_run(case, step, files)
+            repeat = step.get("repeat", 1)
+            for number in range(1, repeat + 1):
+                try:
+                    self.run_and_compare(run)
+                except CaseFailure as failure:
+                    name = f"then[{index}]" + (f" run {number}" if repeat > 1 else "")
+                    raise CaseFailure(f"{name}: {failure}")
+
+
 def run_case(env, case):
     root = env.case_root(case["name"])
     shutil.rmtree(root, ignore_errors=True)
     os.makedirs(root)
     sapsim = None
     created = []
-    hosts = bridge_hosts(case) if env.way == "bridge" else {}
-    entry_kind = logon_entries(case)[0][0] if hosts else None
+    steps = steps_of(case)
+    logons = with_step_files(case, steps)
+    hosts = bridge_hosts(logons) if env.way == "bridge" else {}
+    entry_kind = logon_entries(logons)[0][0] if hosts else None
     free, held_port = free_port()
     try:
         if "sapsim" in case:
@@ -652,62 +811,18 @@ def run_case(env, case):
         if case.get("drive_files"):
             write_files(env.drive_root(), files_on_hosts(case["drive_files"], hosts, entry_kind),
                         env, sapsim, free, created)
-        cwd = os.path.join(root, *case.get("cwd", ".").split("/"))
-        os.makedirs(cwd, exist_ok=True)
         run_env = env.wine_env() if env.target == "wine" else dict(os.environ)
         if env.way == "bridge":
-            setting = port_base_setting(case, hosts, env, sapsim, free)
+            setting = port_base_setting(logons, hosts, env, sapsim, free)
             if setting is not None:
                 run_env["QUILLMARK_NWRFC_PORT_BASE"] = setting
-        for key, value in case.get("env", {}).items():
-            run_env[key] = expand(value, env, sapsim, free)
-        args = [expand(a, env, sapsim, free) for a in case.get("args", [])]
-        stdin = case.get("stdin")
-        stdout_to = case.get("stdout_to")
-        if "max_seconds" in case:
-            env.wake_wine()
-        started = time.time()
-        try:
-            own = env.lay_out_nw_library(case["nw_library"], root) if "nw_library" in case else None
-            command = env.command(case.get("program", "quillmark"), own) + args
-            if stdout_to == "closed":
-                command = ["sh", "-c", 'exec "$@" >&-', "sh"] + command
-            with open("/dev/full", "wb") if stdout_to == "full" else open(os.devnull) as full:
-                result = subprocess.run(
-                    command, cwd=cwd, env=run_env,
-                    input=None if stdin is None else expand(stdin, env, sapsim, free).encode("latin-1"),
-                    stdin=subprocess.DEVNULL if stdin is None else None,
-                    stdout=full if stdout_to == "full" else subprocess.PIPE,
-                    stderr=subprocess.PIPE, timeout=case.get("timeout", 60))
-        except subprocess.TimeoutExpired:
-            raise CaseFailure("the program did not end in time")
-        elapsed = time.time() - started
-        output = result.stdout or b""
-        for mask in case.get("mask", []):
-            if mask == "time":
-                output = TIME_PATTERN.sub(b"HH:MM:SS", output)
-            elif isinstance(mask, dict):
-                output = re.sub(mask["regex"].encode("latin-1"), mask["as"].encode("latin-1"),
-                                output)
-        expected = expand(case["stdout"], env, sapsim, free).encode("latin-1")
-        if env.target == "wine":
-            expected = expected.replace(b"\n", b"\r\n")
-        problems = []
-        if output != expected:
-            problems.append(f"stdout\n    expected: {show(expected)}\n    actual:   {show(output)}")
-        if result.returncode != case["exit"]:
-            problems.append(f"exit code {result.returncode}, expected {case['exit']}")
-        if "max_seconds" in case and elapsed > case["max_seconds"]:
-            problems.append(f"took {elapsed:.1f} s, more than {case['max_seconds']} s")
-        if problems and result.stderr:
-            problems.append("stderr: " + show(result.stderr[-2000:]))
-        if not problems:
-            check_xml(case, output)
-            check_after(case, root, env, sapsim, free)
-            if sapsim is not None:
-                check_log(case, sapsim, env, free)
-        if problems:
-            raise CaseFailure("\n  ".join(problems))
+        own = env.lay_out_nw_library(case["nw_library"], root) if "nw_library" in case else None
+        runner = Runner(env, root, run_env, sapsim, free, own, hosts, entry_kind)
+        runner.run_and_compare(case)
+        runner.run_steps(case, steps)
+        check_after(case, root, env, sapsim, free)
+        if sapsim is not None:
+            check_log(case, sapsim, env, free)
     finally:
         if sapsim is not None:
             sapsim.stop()
@@ -761,6 +876,10 @@ def check_log(case, sapsim, env, free):
     for text in wanted.get("absent", []):
         if expand(text, env, sapsim, free) in log:
             raise CaseFailure(f"sapsim log holds {text!r}:\n{log}")
+    for text, number in wanted.get("count", {}).items():
+        found = log.count(expand(text, env, sapsim, free))
+        if found != number:
+            raise CaseFailure(f"sapsim log holds {text!r} {found} times, not {number}:\n{log}")
 
 
 def load_cases(folder, pattern):

@@ -106,6 +106,14 @@ TEST(SapsimTest, RefusesABadScenarioWithAClearMessage) {
       {R"({"systems": [{"name": "A", "address": "127.0.0.5", "port": 40999, "logon": {"hang": true}},
                        {"name": "B", "address": "127.0.0.5", "port": 40999, "logon": {"hang": true}}]})",
        "systems[1].port: is not unique"},
+      {R"({"systems": [{"name": "A", "logon": {"client": "001", "user": "U", "password": "p", "lock_after": 0}}]})",
+       "systems[0].logon.lock_after: must lie from 1 to 100"},
+      {R"({"systems": [{"name": "A", "logon": {"client": "001", "user": "U", "password": "p", "lock_after": 101}}]})",
+       "systems[0].logon.lock_after: must lie from 1 to 100"},
+      {R"({"systems": [{"name": "A", "logon": {"client": "001", "user": "U", "password": "p", "lock_after": "3"}}]})",
+       "systems[0].logon.lock_after: must be a whole number"},
+      {R"({"systems": [{"name": "A", "logon": {"refuse": "no", "lock_after": 3}}]})",
+       "systems[0].logon.lock_after: only with client, user and password"},
       {R"({"systems": [)", "is not JSON"},
   };
   const fs::path directory = NewDirectory("sapsim-bad");
@@ -170,6 +178,123 @@ TEST(SapsimTest, ScenarioThatIsNoJsonIsNamedWithoutItsText) {
     EXPECT_NE(message.find("parse error at line "), std::string::npos) << message;
     EXPECT_EQ(message.find("Sup3r"), std::string::npos) << message;
   }
+  fs::remove_all(directory);
+}
+
+// One logon over the wire as a library sends it: "accepted", or "refused: "
+// and the reason. A deferred sign-on is followed by the first call, which
+// carries the verdict.
+struct Attempt {
+  const char* client;
+  const char* user;
+  const char* password;
+  const char* library;  // "NW" for the current library's client, else ""
+  const char* verdict;
+};
+
+std::string LogOn(std::uint16_t port, const Attempt& attempt) {
+  wire::SocketHandle client = wire::kNoSocket;
+  if (wire::ConnectTo("127.0.0.1", port, wire::DeadlineAfter(1000), client) !=
+      wire::ConnectResult::kOk) {
+    return "no connection";
+  }
+  wire::Message logon;
+  logon.kind = wire::MessageKind::kLogon;
+  logon.fields = {{"CLIENT", wire::Value::Text(attempt.client)},
+                  {"USER", wire::Value::Text(attempt.user)},
+                  {"PASSWD", wire::Value::Text(attempt.password)}};
+  if (*attempt.library != '\0') {
+    logon.fields.push_back({"CLIENT_LIBRARY", wire::Value::Text(attempt.library)});
+  }
+  wire::Message call;
+  call.kind = wire::MessageKind::kCall;
+  call.name = "RFC_PING";
+  std::string verdict = "no answer";
+  wire::Message reply;
+  for (const wire::Message* request : {&logon, &call}) {
+    std::string payload, error;
+    if (!wire::EncodeMessage(*request, payload, error) ||
+        wire::SendFrame(client, payload, wire::DeadlineAfter(1000)) != wire::IoResult::kOk ||
+        wire::ReceiveFrame(client, payload, wire::DeadlineAfter(2000)) != wire::FrameResult::kOk ||
+        !wire::DecodeMessage(payload, reply, error)) {
+      break;
+    }
+    verdict =
+        reply.kind == wire::MessageKind::kLogonRefused ? "refused: " + reply.text : "accepted";
+    if (reply.kind != wire::MessageKind::kLogonAccepted || reply.text != wire::kDeferredSignOn) {
+      break;
+    }
+  }
+  wire::CloseSocket(client);
+  return verdict;
+}
+
+TEST(SapsimTest, LocksAUserAfterRefusedLogonsInARow) {
+  constexpr const char* kWrong = "refused: Name or password is incorrect";
+  constexpr const char* kWrongNw = "refused: Name or password is incorrect (repeat logon)";
+  constexpr const char* kLocked = "refused: User is locked. Please notify the person responsible";
+  constexpr const char* kNoClient = "refused: Client 002 is not available in this system";
+  // Each system plays one sequence of logons, since a lock lasts as long as
+  // sapsim runs.
+  const std::map<std::string, std::vector<Attempt>> sequences = {
+      {"L1",
+       {{"001", "MONITOR", "wrong", "", kWrong},
+        {"001", "MONITOR", "wrong", "NW", kWrongNw},
+        {"001", "monitor  ", "Secret", "", kWrong},
+        {"001", "MONITOR", "secret", "", kLocked},
+        {"001", "Monitor ", "secret", "NW", kLocked},
+        {"002", "MONITOR", "secret", "", kNoClient}}},
+      // An accepted logon ends the refusals in a row; an unknown client is
+      // no refusal of the user's.
+      {"L2",
+       {{"002", "MONITOR", "wrong", "", kNoClient},
+        {"002", "MONITOR", "wrong", "", kNoClient},
+        {"002", "MONITOR", "wrong", "", kNoClient},
+        {"001", "MONITOR", "wrong", "", kWrong},
+        {"001", "MONITOR", "wrong", "", kWrong},
+        {"001", "MONITOR", "secret  ", "", "accepted"},
+        {"001", "MONITOR", "wrong", "", kWrong},
+        {"001", "MONITOR", "wrong", "", kWrong},
+        {"001", "MONITOR", "wrong", "", kWrong},
+        {"001", "MONITOR", "secret", "", kLocked}}},
+      // Decided at the logon, told at the first call.
+      {"L3",
+       {{"001", "MONITOR", "wrong", "", kWrong},
+        {"001", "MONITOR", "wrong", "", kWrong},
+        {"001", "MONITOR", "wrong", "", kWrong},
+        {"001", "MONITOR", "secret", "", kLocked}}},
+      {"OPEN",
+       {{"001", "MONITOR", "wrong", "", kWrong},
+        {"001", "MONITOR", "wrong", "", kWrong},
+        {"001", "MONITOR", "wrong", "", kWrong},
+        {"001", "MONITOR", "wrong", "", kWrong},
+        {"001", "MONITOR", "secret", "", "accepted"}}},
+  };
+  const fs::path directory = NewDirectory("sapsim-lock");
+  WriteFile(directory / "scenario.json", R"({"systems": [
+      {"name": "L1", "logon": {"client": "001", "user": "MONITOR", "password": "secret", "lock_after": 3}},
+      {"name": "L2", "logon": {"client": "001", "user": "MONITOR", "password": "secret", "lock_after": 3}},
+      {"name": "L3", "vendor_like": true,
+       "logon": {"client": "001", "user": "MONITOR", "password": "secret", "lock_after": 3}},
+      {"name": "OPEN", "logon": {"client": "001", "user": "MONITOR", "password": "secret"}}]})");
+  const Sapsim sapsim = StartSapsim(directory / "scenario.json", directory / "log", 4);
+  ASSERT_TRUE(sapsim.error.empty()) << sapsim.error;
+  for (const auto& [system, attempts] : sequences) {
+    for (std::size_t i = 0; i < attempts.size(); ++i) {
+      EXPECT_EQ(LogOn(sapsim.ports.at(system), attempts[i]), attempts[i].verdict)
+          << system << " logon " << i;
+    }
+  }
+  EXPECT_EQ(StopSapsim(sapsim.pid, std::chrono::seconds(3)), 0);
+  // One line for each lock, written when the user became locked.
+  std::istringstream log(ReadFile(directory / "log"));
+  std::vector<std::string> locks;
+  for (std::string line; std::getline(log, line);) {
+    if (line.find("locked") != std::string::npos) locks.push_back(line);
+  }
+  EXPECT_EQ(locks, (std::vector<std::string>{"L1 user MONITOR locked after 3 refused logons",
+                                             "L2 user MONITOR locked after 3 refused logons",
+                                             "L3 user MONITOR locked after 3 refused logons"}));
   fs::remove_all(directory);
 }
 
