@@ -76,7 +76,8 @@ bool TrueAt(const Json& value, const std::string& where) {
 
 Logon ReadLogon(const Json& value, const std::string& where) {
   const Json& object = ObjectAt(value, where);
-  CheckKeys(object, where, {"client", "user", "password", "refuse", "hang", "lock_after"});
+  CheckKeys(object, where,
+            {"client", "user", "password", "refuse", "hang", "lock_after", "password_file"});
   Logon logon;
   if (object.contains("refuse")) {
     logon.refuse = TextAt(object, "refuse", where, wire::kMaxMessageTextBytes);
@@ -93,6 +94,16 @@ Logon ReadLogon(const Json& value, const std::string& where) {
     const std::string place = where + ".lock_after";
     if (logon.refuse || logon.hang) Fail(place, "only with client, user and password");
     logon.lock_after = static_cast<int>(NumberAt(object["lock_after"], place, 1, kMaxLockAfter));
+  }
+  if (object.contains("password_file")) {
+    const std::string place = where + ".password_file";
+    if (logon.refuse || logon.hang) Fail(place, "only with client, user and password");
+    logon.password_file = TextAt(object, "password_file", where, 64, false);
+    // A name beside the scenario, nothing else.
+    if (logon.password_file.find('/') != std::string::npos || logon.password_file == "." ||
+        logon.password_file == "..") {
+      Fail(place, "must be a file name without a folder");
+    }
   }
   return logon;
 }
@@ -144,9 +155,8 @@ Fault ReadFault(const Json& value, const std::string& where) {
     if (number.size() != 3 || number.find_first_not_of("0123456789") != std::string::npos) {
       Fail(place + ".number", "must be three digits");
     }
-    fault.message_fields = {{"CLASS", TextAt(message, "class", place, 20, false)},
-                            {"TYPE", type},
-                            {"NUMBER", number}};
+    fault.message_fields = {
+        {"CLASS", TextAt(message, "class", place, 20, false)}, {"TYPE", type}, {"NUMBER", number}};
     for (const char* variable : {"v1", "v2", "v3", "v4"}) {
       const std::string value =
           message.contains(variable) ? TextAt(message, variable, place, 50) : "";
@@ -313,7 +323,15 @@ std::optional<Scenario> LoadScenario(const std::string& path, std::string& error
     return std::nullopt;
   }
   try {
-    return ReadScenario(Json::parse(file));
+    Scenario scenario = ReadScenario(Json::parse(file));
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    for (System& system : scenario.systems) {
+      if (!system.logon.password_file.empty()) {
+        system.logon.password_file = folder + system.logon.password_file;
+      }
+    }
+    return scenario;
   } catch (const Json::parse_error& parse_error) {
     // The parser quotes the text it last read, which may be a password:
     // the message names the place and the defect, not the text.

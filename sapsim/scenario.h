@@ -24,7 +24,7 @@ struct Fault {
     kAbapMessage,       // the call ends with an ABAP message (text, message_fields)
   };
   Kind kind = Kind::kException;
-  std::string text;  // exception or failure name, failure message, message text
+  std::string text;    // exception or failure name, failure message, message text
   std::string detail;  // a system failure's text (a short dump's), or empty
   // An ABAP message's class, type, number and variables, as wire's
   // kAbapMessageFields names them.
@@ -41,6 +41,11 @@ struct Logon {
   // After this many logons of a user in a row refused for a wrong name or
   // password, the user is locked until sapsim restarts; 0: never.
   int lock_after = 0;
+  // Where the password the system has now is kept, read at every logon: a
+  // file beside the scenario, so that a test can change the password on the
+  // system's side while sapsim runs. Empty: none; a file that is not there
+  // leaves `password`.
+  std::string password_file;
 };
 
 struct Tablespace {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <fstream>
 
 #include "sapsim/answers.h"
 #include "sapsim/descriptions.h"
@@ -40,11 +41,22 @@ std::string TextField(const wire::Message& message, const char* name) {
 // case does not matter.
 std::string ComparedUser(const std::string& user) { return UpperCase(WithoutTrailingBlanks(user)); }
 
+// The password the system has now: the first line of its password file
+// when there is one, else the scenario's.
+std::string CurrentPassword(const Logon& expected) {
+  if (expected.password_file.empty()) return expected.password;
+  std::ifstream file(expected.password_file, std::ios::binary);
+  std::string line;
+  if (!file || !std::getline(file, line)) return expected.password;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
 bool NameAndPasswordMatch(const Logon& expected, const wire::Message& logon) {
   // Trailing blanks of the password are padding too, but its case counts.
   return ComparedUser(TextField(logon, "USER")) == ComparedUser(expected.user) &&
          WithoutTrailingBlanks(TextField(logon, "PASSWD")) ==
-             WithoutTrailingBlanks(expected.password);
+             WithoutTrailingBlanks(CurrentPassword(expected));
 }
 
 std::string NameOrPasswordRefusal(const wire::Message& logon) {

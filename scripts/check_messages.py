@@ -7,7 +7,8 @@ one line), and list items, among them "**Exit code:** N" and, where it applies,
 "**Followed by:**" (a trace-file reason follows the text) and "**Shown by:** unit
 test `tests/unit/NAME.cpp`". The check requires:
 
-1. for each entry without "Shown by", an end-to-end case (tests/e2e/cases/*.json)
+1. for each entry without "Shown by", an end-to-end case (tests/e2e/cases/*.json, its own
+   run or one of its "then" steps)
    with the entry's exit code whose expected standard output shows the text. A text
    that begins with "Error" or "Sorry" must be the whole text of an error document
    (with a trace-file reason after it, " - ...", when the entry says "Followed by");
@@ -111,6 +112,11 @@ def read_cases(root):
             if "stdout" in merged and "exit" in merged:
                 name = os.path.basename(file_name)[:-5] + "/" + case["name"]
                 shown.append((name, merged["exit"], merged["stdout"]))
+                # A further run of the case shows its own output, the case's where it
+                # gives none.
+                for index, step in enumerate(merged.get("then", [])):
+                    shown.append((f"{name} then[{index}]", step.get("exit", merged["exit"]),
+                                  step.get("stdout", merged["stdout"])))
     return shown
 
 

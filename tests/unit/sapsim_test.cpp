@@ -66,6 +66,11 @@ TEST(SapsimTest, RefusesABadScenarioWithAClearMessage) {
   };
   const std::vector<Case> cases = {
       {R"({"systems": []})", "scenario.systems: must be an array of at least one system"},
+      {R"({"systems": [{"name": "A", "logon": {"hang": true, "password_file": "pw"}}]})",
+       "systems[0].logon.password_file: only with client, user and password"},
+      {R"({"systems": [{"name": "A", "logon": {"client": "001", "user": "U", "password": "p",
+         "password_file": "../pw"}}]})",
+       "systems[0].logon.password_file: must be a file name without a folder"},
       {R"({"systems": [{"name": "A", "logon": {"client": "001", "user": "U"}}]})",
        "systems[0].logon.password: is missing"},
       {R"({"systems": [{"name": "A", "logon": {"hang": true}, "faults": {"X": {"drop": "later"}}}]})",
