@@ -60,6 +60,16 @@ def changed(files, changes):
     return files
 
 
+def refused_logon_file(profile_bytes, path):
+    """Quillmark.Ref as the sensor writes it, holding a refusal of the profile at the path:
+    its digest is FNV-1a over the profile's bytes."""
+    digest = 14695981039346656037
+    for byte in profile_bytes:
+        digest = ((digest ^ byte) * 1099511628211) % (1 << 64)
+    return (f"Quillmark refused logons 1\n{digest:016x}\t2027-01-03 14:56\t"
+            f"Name or password is incorrect\t{path}\n").encode("latin-1")
+
+
 def make_dist(args, out):
     subprocess.run([sys.executable, os.path.join(ROOT, "scripts", "make_dist.py"),
                     "--windows-bin", args.windows_bin, "--windows32-bin", args.windows32_bin,
@@ -282,10 +292,24 @@ def main():
              {"SAP Tessarin.Gbl": LISTING.replace("P01.P00#", "P01.P00#DEV.P00#").encode()},
              "SAP Tessarin.Gbl (sensor ERPPROD): entry \"DEV.P00\" has no profile in this folder"),
         ]
+        refused = refused_logon_file(good_profile, WINDOWS_FOLDER + "\\P01.P00")
+        cases.append(("a profile the sensor rests", {"Quillmark.Ref": refused},
+                      "P01.P00: the sensor does not log on with it: logon refused at 2027-01-03 "
+                      "14:56 (Name or password is incorrect), kept in Quillmark.Ref in " +
+                      WINDOWS_FOLDER + "\\; correct the profile, or mend the password on the "
+                      "system and run \"quillmark-profile test P01.P00\""))
         for what, changes, line in cases:
             probe.lay_out(changed(base, changes))
             code, output = probe.check_install()
             check(code == 1 and line in output, f"check-install names {what}:\n{output}")
+        # A refusal of an earlier version of the profile: the sensor logs on again.
+        probe.lay_out(changed(base, {"Quillmark.Ref": refused_logon_file(
+            good_profile + b"\n", WINDOWS_FOLDER + "\\P01.P00")}))
+        code, output = probe.check_install()
+        check(code == 0 and "P01.P00: a logon refused at 2027-01-03 14:56 (Name or password is "
+              "incorrect), kept in Quillmark.Ref in " + WINDOWS_FOLDER + "\\, is for an earlier "
+              "version of this file: the sensor logs on with it again\n" in output,
+              f"check-install names a refusal of an earlier version of a profile:\n{output}")
 
         # A library that Windows finds in the system folder, not beside the sensor.
         system32 = os.path.join(probe.drive, "windows", "system32", "librfc32.dll")
