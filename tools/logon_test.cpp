@@ -45,6 +45,9 @@ constexpr const char* TestUsage =
     "gives; a run that succeeds ends with what the sensor would print. The\n"
     "password is never shown. Run it in the folder the monitor starts the sensor\n"
     "in, as the account the monitor's probe runs under, where that matters.\n"
+    "It logs on also with a profile the sensor rests after the system refused its\n"
+    "logon (Quillmark.Ref); once its first call succeeds the refusal is forgotten\n"
+    "and the sensor logs on with the profile again.\n"
     "Exit code 0 when the sensor would measure the system, 1 when it would not.\n";
 
 // The most of the library's trace file that is shown of one step.
