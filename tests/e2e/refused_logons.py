@@ -170,6 +170,7 @@ def kill_rounds(env, folder, sapsim, kills, problems):
     """Sensors killed at random moments while each keeps two refusals: the file stays whole."""
     run_env = env.wine_env() if env.target == "wine" else dict(os.environ)
     chance = random.Random(32)
+    killed_running = 0
     for kill in range(kills):
         # New bytes: the refused profiles are tried, and refused, again.
         write_refused_profiles(env, folder, sapsim, f"* try {kill}\n")
@@ -178,21 +179,27 @@ def kill_rounds(env, folder, sapsim, kills, problems):
                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                       start_new_session=True)
                      for arguments in commands()]
-        time.sleep(chance.uniform(0.0, 0.3))
+        # A run takes a few milliseconds natively: the kills land before, in and after the
+        # runs' file work.
+        time.sleep(chance.uniform(0.0, 0.02 if env.target == "native" else 0.5))
         for process in processes:
             try:
                 os.killpg(process.pid, signal.SIGKILL)
             except ProcessLookupError:
                 pass
-            process.wait()
+            if process.wait() == -signal.SIGKILL:
+                killed_running += 1
         kept = kept_paths(folder)
         if isinstance(kept, str):
             problems.append(f"after kill {kill}: {kept}")
+    if killed_running == 0:
+        problems.append(f"none of the {kills * SENSORS} runs was killed while it ran")
     results = run_cases.run_together(env, folder, run_env, commands(), timeout=60)
     for number, (output, code, errors) in enumerate(results):
         if output != expected_document(number) or code != 0:
             problems.append(f"after {kills} kills, {sensor_name(number)}: exit {code}, "
                             f"{output!r} {errors[-300:]!r}")
+    return killed_running
 
 
 def prepared_folder(env, name, lock_after):
@@ -218,6 +225,7 @@ def main():
     env = run_cases.Environment(args)
     problems = []
     sapsims = []
+    killed = 0
     try:
         folder, sapsim = prepared_folder(env, "refused logons", 3)
         sapsims.append(sapsim)
@@ -226,14 +234,15 @@ def main():
             # Systems that never lock: every kill's refusals are real ones.
             folder, sapsim = prepared_folder(env, "refused logons killed", 0)
             sapsims.append(sapsim)
-            kill_rounds(env, folder, sapsim, args.kills, problems)
+            killed = kill_rounds(env, folder, sapsim, args.kills, problems)
     finally:
         for sapsim in sapsims:
             sapsim.stop()
         env.close()
     name = args.target + (f" {args.wine_arch}" if args.wine_arch else "")
     print(f"{name}: {SENSORS} sensors at once in one folder, {args.rounds} rounds, each with "
-          f"{len(REFUSED_PER_SENSOR)} refused and 1 good profile; {args.kills} rounds killed")
+          f"{len(REFUSED_PER_SENSOR)} refused and 1 good profile; {args.kills} rounds killed, "
+          f"{killed} of {args.kills * SENSORS} runs while they ran")
     for problem in problems:
         print("FAIL " + problem)
     return 1 if problems else 0
