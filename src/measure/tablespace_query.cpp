@@ -72,6 +72,24 @@ void WriteExtendedSingleSystemDocument(const TablespaceCounts& counts,
   EndDocument();
 }
 
+std::string GroupedKb(std::string digits) {
+  FormatThousands(digits);
+  return digits + " KB";
+}
+
+// "88% of its maximum, 3.604.480 KB of 4.096.000 KB", or without autoextend
+// "60% used, TFREE=409.600 KB".
+std::string FullnessText(const TablespaceFullness& fullness) {
+  const std::string percent = std::to_string(fullness.Percent) + "%";
+  if (fullness.Of != TablespaceFullness::Kind::OfMaximum) {
+    return percent + " used, TFREE=" + GroupedKb(fullness.FreeKb);
+  }
+  if (fullness.UsedKb.empty())
+    return percent + " of its maximum of " + GroupedKb(fullness.MaximumKb);
+  return percent + " of its maximum, " + GroupedKb(fullness.UsedKb) + " of " +
+         GroupedKb(fullness.MaximumKb);
+}
+
 // The characters of a TS name up to a zero byte, without trailing blanks.
 std::string TablespaceName(const unsigned char* row) {
   std::string name = FieldText(row + TablespaceNameOffset, TablespaceNameLength);
@@ -145,22 +163,125 @@ std::optional<std::string> FreeSpaceDigits(const unsigned char* field, std::size
   return digits.empty() ? std::string("0") : digits;
 }
 
+std::optional<std::string> MaximumDigits(const unsigned char* field, std::size_t length) {
+  std::string_view text(reinterpret_cast<const char*>(field), length);
+  text = text.substr(0, text.find('\0'));
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return std::nullopt;
+  text = text.substr(first, text.find_last_not_of(' ') + 1 - first);
+  // A fraction of a kilobyte changes no share the sensor shows.
+  const std::size_t point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  if (point != std::string_view::npos &&
+      text.substr(point + 1).find_first_not_of("0123456789") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  if (whole.empty() || whole.find_first_not_of("0123456789") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  const std::size_t significant = whole.find_first_not_of('0');
+  if (significant == std::string_view::npos) return std::nullopt;  // zero: no maximum
+  return std::string(whole.substr(significant));
+}
+
+namespace {
+
+std::int32_t IntegerField(const unsigned char* row, std::size_t offset) {
+  std::int32_t value = 0;
+  std::memcpy(&value, row + offset, sizeof value);
+  return value;
+}
+
+bool IsPercentage(std::int32_t value) { return value >= 0 && value <= 100; }
+
+// Digits of at most 15 places (what a packed field of 8 bytes holds) as a
+// number: none of them overflows.
+std::uint64_t NumberOf(const std::string& digits) { return std::stoull(digits); }
+
+// The share that the used space is of the maximum, in whole percent (never
+// more than it is), at most 100: a tablespace past its maximum is full.
+std::int32_t ShareOf(std::uint64_t used, const std::string& maximum) {
+  if (maximum.size() > 15) return 0;  // more than any tablespace's room
+  const std::uint64_t room = NumberOf(maximum);
+  const std::uint64_t percent = used / room >= 1 ? 100 : used * 100 / room;
+  return static_cast<std::int32_t>(percent);
+}
+
+// TSIZE less TFREE in digits; empty when either is unreadable or TFREE is the
+// larger.
+std::string UsedDigits(const unsigned char* row) {
+  const std::optional<std::string> size =
+      FreeSpaceDigits(row + TablespaceSizeOffset, TablespaceFreeLength);
+  const std::optional<std::string> free =
+      FreeSpaceDigits(row + TablespaceFreeOffset, TablespaceFreeLength);
+  if (!size || !free) return "";
+  const std::uint64_t size_kb = NumberOf(*size);
+  const std::uint64_t free_kb = NumberOf(*free);
+  return free_kb <= size_kb ? std::to_string(size_kb - free_kb) : "";
+}
+
+TablespaceFullness FullnessOfMaximum(const unsigned char* row, std::string maximum) {
+  TablespaceFullness fullness;
+  fullness.Of = TablespaceFullness::Kind::OfMaximum;
+  fullness.MaximumKb = std::move(maximum);
+  fullness.UsedKb = UsedDigits(row);
+  const std::int32_t percent = IntegerField(row, TablespaceMaximumPctOffset);
+  if (IsPercentage(percent)) {
+    fullness.Percent = percent;
+  } else if (!fullness.UsedKb.empty()) {
+    fullness.Percent = ShareOf(NumberOf(fullness.UsedKb), fullness.MaximumKb);
+  } else {
+    fullness.Of = TablespaceFullness::Kind::Unreadable;
+  }
+  return fullness;
+}
+
+TablespaceFullness FullnessOfSize(const unsigned char* row) {
+  TablespaceFullness fullness;
+  const std::int32_t percent = IntegerField(row, TablespaceUsedPctOffset);
+  const std::optional<std::string> free =
+      FreeSpaceDigits(row + TablespaceFreeOffset, TablespaceFreeLength);
+  if (!IsPercentage(percent) || !free) {
+    fullness.Of = TablespaceFullness::Kind::Unreadable;
+    return fullness;
+  }
+  fullness.Of = TablespaceFullness::Kind::OfSize;
+  fullness.Percent = percent;
+  fullness.FreeKb = *free;
+  return fullness;
+}
+
+}  // namespace
+
+TablespaceFullness FullnessOfRow(const unsigned char* row) {
+  // Read-only and offline tablespaces take no new data: they cannot fill.
+  if (!IsOnlineState(row + TablespaceStatusOffset)) return {};
+  std::optional<std::string> maximum =
+      MaximumDigits(row + TablespaceMaximumOffset, TablespaceMaximumLength);
+  return maximum ? FullnessOfMaximum(row, std::move(*maximum)) : FullnessOfSize(row);
+}
+
 void MeasureTablespaceSizes(const unsigned char* row, TablespaceSizes& sizes) {
   if (IsReadOnlyState(row + TablespaceStatusOffset)) ++sizes.ReadOnly;
-  std::int32_t used_pct = 0;
-  std::memcpy(&used_pct, row + TablespaceUsedPctOffset, sizeof used_pct);
-  const unsigned char* free = row + TablespaceFreeOffset;
-  if (used_pct < 0 || used_pct > 100 || !IsFreeSpace(free, TablespaceFreeLength)) {
-    ++sizes.Unreadable;
-    CollectName(sizes.UnreadableNames, TablespaceName(row));
-    return;
+  // Most rows are not the fullest: the whole fullness (with its texts) is
+  // only kept for a new fullest row.
+  TablespaceFullness fullness = FullnessOfRow(row);
+  switch (fullness.Of) {
+    case TablespaceFullness::Kind::CannotFill:
+      return;
+    case TablespaceFullness::Kind::Unreadable:
+      ++sizes.Unreadable;
+      CollectName(sizes.UnreadableNames, TablespaceName(row));
+      return;
+    case TablespaceFullness::Kind::OfMaximum:
+    case TablespaceFullness::Kind::OfSize:
+      break;
   }
-  // Texts are taken only for a new fullest row, not for every row.
-  if (!sizes.AnyReadable || used_pct > sizes.MaxUsedPct) {
+  if (!sizes.AnyReadable || fullness.Percent > sizes.MaxUsedPct) {
     sizes.AnyReadable = true;
-    sizes.MaxUsedPct = used_pct;
+    sizes.MaxUsedPct = fullness.Percent;
     sizes.FullestName = TablespaceName(row);
-    sizes.FullestFree = *FreeSpaceDigits(free, TablespaceFreeLength);
+    sizes.Fullest = std::move(fullness);
   }
 }
 
@@ -186,8 +307,7 @@ std::string ExtendedTablespaceMessage(const std::string& destination,
                         ", ReadOnly=" + Grouped(sizes.ReadOnly) +
                         ", Unavailable=" + Grouped(counts.Other - sizes.ReadOnly);
   if (sizes.AnyReadable) {
-    message += ", Fullest=" + sizes.FullestName + " (" + std::to_string(sizes.MaxUsedPct) +
-               "% used, TFREE=" + sizes.FullestFree + ")";
+    message += ", Fullest=" + sizes.FullestName + " (" + FullnessText(sizes.Fullest) + ")";
   } else {
     message += ", Fullest=none";
   }

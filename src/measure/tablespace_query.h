@@ -25,25 +25,58 @@ struct TablespaceCounts {
 // ",EXTENDED" reads beside STATUS.
 constexpr std::size_t TablespaceNameOffset = 0;  // TS, 30 characters
 constexpr std::size_t TablespaceNameLength = 30;
-constexpr std::size_t TablespaceFreeOffset = 69;  // TFREE, packed decimal
+constexpr std::size_t TablespaceSizeOffset = 61;  // TSIZE, packed decimal, KB
+constexpr std::size_t TablespaceFreeOffset = 69;  // TFREE, packed decimal, KB
 constexpr std::size_t TablespaceFreeLength = 8;
+static_assert(TablespaceSizeOffset + TablespaceFreeLength <= TablespaceFreeOffset);
 constexpr std::size_t TablespaceUsedPctOffset = 80;  // TPCTUSED, 4-byte integer
-static_assert(TablespaceUsedPctOffset + 4 <= TablespaceRowLength);
+// TSAU: what the tablespace may grow to (its autoextend maximum), KB as text.
+constexpr std::size_t TablespaceMaximumOffset = 92;
+constexpr std::size_t TablespaceMaximumLength = 14;
+// TSAUPCT: the percent of that maximum in use, 4-byte integer.
+constexpr std::size_t TablespaceMaximumPctOffset = 108;
+static_assert(TablespaceMaximumPctOffset + 4 <= TablespaceRowLength);
+
+// How full one tablespace is: its share of what it may grow to.
+struct TablespaceFullness {
+  enum class Kind {
+    CannotFill,  // read-only, offline or in any state but online
+    Unreadable,  // its numbers give no share
+    OfMaximum,   // the share of its autoextend maximum
+    OfSize,      // without autoextend: the share of its current size
+  };
+  Kind Of = Kind::CannotFill;
+  std::int32_t Percent = 0;
+  std::string UsedKb;     // OfMaximum: TSIZE less TFREE in digits, empty when unreadable
+  std::string MaximumKb;  // OfMaximum: TSAU in digits
+  std::string FreeKb;     // OfSize: TFREE in digits
+};
+
+// The fullness of one TS row. A tablespace whose TSAU is a positive number
+// grows to it: its fullness is TSAUPCT, or where that is no percentage the
+// share that TSIZE less TFREE is of TSAU; any other one is as full as
+// TPCTUSED says, with a readable TFREE.
+TablespaceFullness FullnessOfRow(const unsigned char* row);
 
 // What a run with ",EXTENDED" takes from the rows beside the three counts.
 struct TablespaceSizes {
   std::uint32_t ReadOnly = 0;
-  // The row with the highest TPCTUSED of the readable rows (the first of
-  // equal ones); FullestFree is its TFREE in digits, as the system reports it.
+  // The fullest of the tablespaces that can fill and give their fullness
+  // (the first of equal ones), and its name.
   bool AnyReadable = false;
   std::int32_t MaxUsedPct = 0;
   std::string FullestName;
-  std::string FullestFree;
-  // Rows whose TPCTUSED is no percentage or whose TFREE is no free space:
-  // named in the message, never taken for a value.
+  TablespaceFullness Fullest;
+  // Tablespaces that can fill but whose numbers give no share: named in the
+  // message, never taken for a value.
   std::uint32_t Unreadable = 0;
   CollectedNames UnreadableNames;
 };
+
+// The digits of a TSAU text holding a positive number of kilobytes (blanks
+// around it, a fraction after a point dropped), without leading zeros; none
+// for a blank, zero, negative or other text.
+std::optional<std::string> MaximumDigits(const unsigned char* field, std::size_t length);
 
 // A STATUS field is read-only when its nine characters are exactly
 // "READ ONLY", compared as the online test compares "ONLINE".

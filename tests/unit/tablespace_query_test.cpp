@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -111,6 +112,19 @@ std::vector<unsigned char> SizedRow(const std::string& name, const char (&status
 
 const std::vector<unsigned char> Free512000 = {0, 0, 0, 0, 0x05, 0x12, 0x00, 0x0C};
 
+// A whole number that is not negative as a packed field of 8 bytes: 15
+// digits, then the sign C.
+std::vector<unsigned char> Packed(std::uint64_t number) {
+  std::vector<unsigned char> field(TablespaceFreeLength, 0);
+  field.back() = static_cast<unsigned char>((number % 10) << 4 | 0x0C);
+  number /= 10;
+  for (std::size_t i = field.size() - 1; i-- > 0 && number != 0;) {
+    field[i] = static_cast<unsigned char>((number / 10 % 10) << 4 | number % 10);
+    number /= 100;
+  }
+  return field;
+}
+
 TEST(TablespaceQueryTest, FreeSpaceIsAWholePackedNumberThatIsNotNegative) {
   struct Case {
     std::vector<unsigned char> field;
@@ -181,14 +195,102 @@ TEST(TablespaceQueryTest, TheFullestIsTheFirstReadableRowWithTheHighestPercentag
   ASSERT_TRUE(sizes.AnyReadable);
   EXPECT_EQ(sizes.MaxUsedPct, 90);
   EXPECT_EQ(sizes.FullestName, "PSAPB");
-  EXPECT_EQ(sizes.FullestFree, "77");
+  EXPECT_EQ(sizes.Fullest.FreeKb, "77");
   EXPECT_EQ(sizes.Unreadable, 3u);
   TablespaceCounts counts;
   counts.Rows = counts.Online = 7;
   EXPECT_EQ(ExtendedTablespaceMessage("P01", counts, sizes),
             "(P01) Oracle-States: TableSpaces=7, Online=7, Offline=0, ReadOnly=0, "
-            "Unavailable=0, Fullest=PSAPB (90% used, TFREE=77), "
+            "Unavailable=0, Fullest=PSAPB (90% used, TFREE=77 KB), "
             "Unreadable=3: PSAPBAD, PSAPOVER, PSAPNEG");
+}
+
+// A row with its size fields: TSIZE and TFREE as packed whole numbers,
+// TPCTUSED, TSAU as text and TSAUPCT.
+std::vector<unsigned char> GrowingRow(const char (&status)[10], std::uint64_t size_kb,
+                                      std::uint64_t free_kb, std::int32_t used_pct,
+                                      const std::string& maximum, std::int32_t maximum_pct) {
+  std::vector<unsigned char> row = SizedRow("PSAPX", status, Packed(free_kb), used_pct);
+  const std::vector<unsigned char> size = Packed(size_kb);
+  std::memcpy(row.data() + TablespaceSizeOffset, size.data(), TablespaceFreeLength);
+  std::memset(row.data() + TablespaceMaximumOffset, ' ', TablespaceMaximumLength);
+  std::memcpy(row.data() + TablespaceMaximumOffset, maximum.data(),
+              std::min(maximum.size(), TablespaceMaximumLength));
+  std::memcpy(row.data() + TablespaceMaximumPctOffset, &maximum_pct, sizeof maximum_pct);
+  return row;
+}
+
+TEST(TablespaceQueryTest, FullnessIsTheShareOfWhatATablespaceMayGrowTo) {
+  using Kind = TablespaceFullness::Kind;
+  struct Case {
+    const char* what;
+    std::vector<unsigned char> row;
+    Kind kind;
+    std::int32_t percent;
+    const char* text;  // as the message shows the fullest
+  };
+  const std::vector<Case> cases = {
+      {"autoextend: TSAUPCT", GrowingRow("ONLINE   ", 3686400, 81920, 97, "4096000", 88),
+       Kind::OfMaximum, 88, "88% of its maximum, 3.604.480 KB of 4.096.000 KB"},
+      {"autoextend, TSAU with blanks and a fraction",
+       GrowingRow("ONLINE   ", 100, 50, 50, "  2000.5", 3), Kind::OfMaximum, 3,
+       "3% of its maximum, 50 KB of 2.000 KB"},
+      {"TSAUPCT no percentage: the share computed",
+       GrowingRow("ONLINE   ", 3686400, 81920, 97, "4096000", 140), Kind::OfMaximum, 88,
+       "88% of its maximum, 3.604.480 KB of 4.096.000 KB"},
+      {"TSAUPCT negative: the share computed", GrowingRow("ONLINE   ", 1000, 500, 97, "2000", -1),
+       Kind::OfMaximum, 25, "25% of its maximum, 500 KB of 2.000 KB"},
+      {"used past the maximum is full", GrowingRow("ONLINE   ", 3000, 0, 97, "2000", 101),
+       Kind::OfMaximum, 100, "100% of its maximum, 3.000 KB of 2.000 KB"},
+      {"TSAUPCT given, TSIZE unreadable", GrowingRow("ONLINE   ", 100, 500, 97, "2000", 30),
+       Kind::OfMaximum, 30, "30% of its maximum of 2.000 KB"},
+      {"TSAUPCT no percentage, TFREE over TSIZE",
+       GrowingRow("ONLINE   ", 100, 500, 97, "2000", 300), Kind::Unreadable, 0, nullptr},
+      {"TSAU blank: TPCTUSED", GrowingRow("ONLINE   ", 1024000, 409600, 60, "", 0), Kind::OfSize,
+       60, "60% used, TFREE=409.600 KB"},
+      {"TSAU zero: TPCTUSED", GrowingRow("ONLINE   ", 1024000, 409600, 60, "0", 99), Kind::OfSize,
+       60, "60% used, TFREE=409.600 KB"},
+      {"TSAU no number: TPCTUSED", GrowingRow("ONLINE   ", 1024000, 409600, 60, "AUTOEXTEND", 40),
+       Kind::OfSize, 60, "60% used, TFREE=409.600 KB"},
+      {"TSAU negative: TPCTUSED", GrowingRow("ONLINE   ", 1024000, 409600, 60, "-2000", 40),
+       Kind::OfSize, 60, "60% used, TFREE=409.600 KB"},
+      {"without autoextend, TPCTUSED no percentage", GrowingRow("ONLINE   ", 100, 50, 120, "", 0),
+       Kind::Unreadable, 0, nullptr},
+      {"read-only cannot fill", GrowingRow("READ ONLY", 100, 1, 99, "", 0), Kind::CannotFill, 0,
+       nullptr},
+      {"offline cannot fill", GrowingRow("OFFLINE  ", 100, 1, 99, "200", 99), Kind::CannotFill, 0,
+       nullptr},
+      {"online in small letters is not online", GrowingRow("online   ", 100, 1, 99, "", 0),
+       Kind::CannotFill, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    const TablespaceFullness fullness = FullnessOfRow(c.row.data());
+    EXPECT_EQ(fullness.Of, c.kind) << c.what;
+    if (c.text == nullptr) continue;
+    EXPECT_EQ(fullness.Percent, c.percent) << c.what;
+    TablespaceSizes sizes;
+    MeasureTablespaceSizes(c.row.data(), sizes);
+    TablespaceCounts counts;
+    counts.Rows = counts.Online = 1;
+    EXPECT_EQ(ExtendedTablespaceMessage("P01", counts, sizes),
+              std::string("(P01) Oracle-States: TableSpaces=1, Online=1, Offline=0, ReadOnly=0, "
+                          "Unavailable=0, Fullest=PSAPX (") +
+                  c.text + ")")
+        << c.what;
+  }
+}
+
+TEST(TablespaceQueryTest, OnlyTablespacesThatCanFillCount) {
+  // A read-only tablespace at 99% raised the alarm before: it takes no data.
+  TablespaceSizes sizes;
+  for (const auto& row :
+       {GrowingRow("READ ONLY", 100, 1, 99, "", 0), GrowingRow("OFFLINE  ", 100, 1, 98, "", 0),
+        GrowingRow("OFFLINE  ", 100, 1, -5, "", 0), GrowingRow("ONLINE   ", 100, 40, 60, "", 0)}) {
+    MeasureTablespaceSizes(row.data(), sizes);
+  }
+  EXPECT_EQ(sizes.MaxUsedPct, 60);
+  EXPECT_EQ(sizes.Unreadable, 0u);
+  EXPECT_EQ(sizes.ReadOnly, 1u);
 }
 
 TEST(TablespaceQueryTest, ExtendedItemsOnlyWithTheKeyword) {
