@@ -266,7 +266,7 @@ int TestLogon(const std::string& name) {
   if (Connection == RFC_HANDLE_NULL) {
     Say("logon: failed after " + Took(start));
     ShowLibraryReason(trace_offset);
-    if (NoteFailedLogon()) {
+    if (NoteFailedLogon().Kept) {
       Say("the system refused the profile's logon: the sensor does not log on with it again "
           "until the profile changes or this test succeeds (kept in " +
           std::string(RefusedLogonFile) + ")");

@@ -28,7 +28,10 @@ void ReadGlobalListing() {
   const ListingFile file = ListingFileOfRun();
   GlobalListing listing = ParseGlobalListing(OpenFile(Params.ProfilePath, "r"), file,
                                              Params.ParameterString, Params.ItemName);
-  RefuseUnknownItem(listing, ListingRunExtended(listing, file, Params.ParameterString));
+  // The extended items are measured in the XML form alone: a line form
+  // with one would print no channel and end as if it had measured.
+  RefuseUnknownItem(listing, ListingRunExtended(listing, file, Params.ParameterString) &&
+                                 Params.Form == OutputForm::Xml);
   if (listing.Error != ListingError::None) {
     FailRun(ListingErrorText(listing.Error, Params.ProfileName, Params.FirstParameterWord));
   }

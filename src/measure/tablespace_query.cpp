@@ -22,13 +22,35 @@ std::string Grouped(std::uint32_t count) {
   return digits;
 }
 
-void WriteExtendedSystemChannel(const TablespaceCounts& counts, const TablespaceSizes& sizes) {
+// The systems' channels that leave the run's own alarm channel room among
+// the monitor's.
+constexpr std::uint32_t SystemChannelsShown = MonitorChannelsRead - 1;
+
+// A run with ",EXTENDED" holds the system's channel for its end, after its
+// alarm channel. Whether the system gave what the run measures: a system
+// without a value for the item (no tablespace that can fill gave its
+// fullness) or with the name of the run's own channel failed, and says why.
+bool WriteExtendedSystemChannel(const TablespaceCounts& counts, const TablespaceSizes& sizes) {
   const MeasuredItem* item = FindMeasuredItem(Params.ItemName, true);
   std::uint32_t value = 0;
-  if (item == nullptr || !MeasuredItemValue(*item, counts, sizes, value)) return;
+  if (item == nullptr || !MeasuredItemValue(*item, counts, sizes, value)) {
+    SystemFailedNote = "no value for " + Params.ItemName;
+    return false;
+  }
+  if (SystemChannelName == FailedSystemsChannel) {
+    SystemFailedNote = "its channel's name is the sensor's own " + SystemChannelName;
+    return false;
+  }
+  // Measured, but past what the monitor reads: counted, named in the summary.
+  if (MultiSystem.ChannelsShown >= SystemChannelsShown) {
+    ++MultiSystem.NotShown;
+    return true;
+  }
   WriteChannel(SystemChannelName, std::to_string(value), item->Alarm);
-  PrintReportBuffer();
+  MultiSystem.ShownChannels += ReportText();
+  ++MultiSystem.ChannelsShown;
   ClearReportBuffer();
+  return true;
 }
 
 void WriteSystemChannel(const TablespaceCounts& counts) {
@@ -365,11 +387,12 @@ RFC_RC QueryTablespaceStates(RFC_HANDLE handle) {
       // Measured and shown in one step: the time budget sees the system's
       // channel printed and the system measured, or neither.
       const std::lock_guard<std::recursive_mutex> guard(OutputLock());
-      SystemMeasured = true;
       ClearReportBuffer();
       if (extended) {
-        WriteExtendedSystemChannel(counts, sizes);
+        SystemMeasured = WriteExtendedSystemChannel(counts, sizes);
+        if (!SystemMeasured) SystemFailed = true;
       } else {
+        SystemMeasured = true;
         WriteSystemChannel(counts);
       }
     } else if (extended) {

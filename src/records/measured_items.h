@@ -45,9 +45,13 @@ inline constexpr MeasuredItem MeasuredItems[] = {
     {"TblSpc_MaxUsedPct", true, {ChannelUnit::Percent, 85, 95}},
 };
 
-// The channel after the systems' channels of a multi-system run with
+// The channel before the systems' channels of a multi-system run with
 // ",EXTENDED": how many listed systems failed; any one is an error.
 inline constexpr std::string_view FailedSystemsChannel = "Failed_Systems";
+
+// The monitor reads at most this many channels of one sensor and drops the
+// rest without a word.
+constexpr std::size_t MonitorChannelsRead = 50;
 inline constexpr ChannelAlarm FailedSystemsAlarm{ChannelUnit::Count, {}, 0};
 
 // The item of that name, compared exactly and case-sensitively; items that

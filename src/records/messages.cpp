@@ -107,6 +107,8 @@ std::string LogonNotTriedReason(std::string_view refused_at, std::string_view re
          Joined(reason, "); correct the profile or run quillmark-profile test ", profile_name);
 }
 
+std::string LogonFailureReasonText(std::string_view reason) { return Joined(" - ", reason, ""); }
+
 std::string NoTraceFileReason() { return " - Look for Trace-File"; }
 
 std::string UnreadableTraceFileReason() { return " - Please Check Trace-File !"; }

@@ -49,6 +49,10 @@ std::string RfcErrorText(std::string_view operation, std::string_view key, std::
 std::string LogonNotTriedReason(std::string_view refused_at, std::string_view reason,
                                 std::string_view profile_name);
 
+// What follows 1011 in a run with ",EXTENDED": the library's reason of the
+// failed logon.
+std::string LogonFailureReasonText(std::string_view reason);
+
 // What the trace file adds to the text of a failed step.
 std::string NoTraceFileReason();                        // no "Dev_Rfc.Trc" to read
 std::string UnreadableTraceFileReason();                // a trace file without a message line

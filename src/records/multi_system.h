@@ -36,6 +36,12 @@ struct MultiSystemRecord {
   // The failed systems' entries, each with the number of the message it
   // failed on ("Q01.P00 (1011)"), for the summary of a run with ",EXTENDED".
   CollectedNames FailedNames;
+  // A run with ",EXTENDED" holds its systems' channels until its end, where
+  // they follow its own alarm channel: the records of the systems shown,
+  // and the measured systems the monitor's channels had no room for.
+  std::string ShownChannels;
+  std::uint32_t ChannelsShown = 0;
+  std::uint32_t NotShown = 0;
   // Entries in the listing when the run began, and whether the turn of the
   // entry last taken is still under way: what the time budget counts as
   // failed when it runs out.

@@ -19,6 +19,11 @@ struct RfcLogonRecord {
   // The profile had a refused logon kept for it when this logon began
   // (perhaps for an earlier version of its file): a proven sign-on drops it.
   bool RefusalKept = false;
+  // Whether the library was asked to log on; when the sensor gave up before
+  // (a description file it could not install), why. The library's last
+  // error then belongs to an earlier logon.
+  bool LibraryAsked = false;
+  std::string NotAskedWhy;
 };
 
 }  // namespace quillmark

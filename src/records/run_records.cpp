@@ -22,6 +22,7 @@ ReportBufferRecord ReportBuffer;
 std::string SystemChannelName;
 bool SystemMeasured = false;
 bool SystemFailed = false;
+std::string SystemFailedNote;
 
 void ResetRunRecords() {
   if (Params.ProfileStream != nullptr) std::fclose(Params.ProfileStream);
@@ -46,6 +47,7 @@ void ResetRunRecords() {
   SystemChannelName.clear();
   SystemMeasured = false;
   SystemFailed = false;
+  SystemFailedNote.clear();
 }
 
 }  // namespace quillmark

@@ -87,6 +87,9 @@ extern ReportBufferRecord ReportBuffer;
 extern std::string SystemChannelName;
 extern bool SystemMeasured;
 extern bool SystemFailed;
+// Why the system failed, for the failed list of a run with ",EXTENDED": the
+// library's reason of a failed logon, or what the measurement lacked.
+extern std::string SystemFailedNote;
 
 // Puts every record back as a new process has it (closing the trace stream if
 // one is open). For tests, which run many runs in one process.

@@ -12,7 +12,7 @@ namespace {
 constexpr std::string_view RefusalHead = "Logon refused: ";
 
 bool KeepRefusal(std::string_view message) {
-  const std::string reason = RefusalReasonOf(message, SystemProfile.Password);
+  const std::string reason = LogonFailureReason(message, SystemProfile.Password);
   if (RememberRefusedLogon(Params.ProfilePath, reason)) {
     RfcLogon.RefusalKept = true;
     WriteTraceLine(RFC_HANDLE_NULL, "logon refused, kept in", RefusedLogonFile);
@@ -32,7 +32,7 @@ bool IsCredentialRefusal(std::string_view key) {
   return key == "RFC_ERROR_LOGON_FAILURE" || key == "RFC_LOGON_FAILURE";
 }
 
-std::string RefusalReasonOf(std::string_view message, std::string_view password) {
+std::string LogonFailureReason(std::string_view message, std::string_view password) {
   if (message.substr(0, RefusalHead.size()) == RefusalHead)
     message.remove_prefix(RefusalHead.size());
   std::string reason = KeptReason(message);
@@ -49,13 +49,20 @@ std::optional<RefusedLogon> RestingRefusal() {
   return entry;
 }
 
-bool NoteFailedLogon() {
+FailedLogon NoteFailedLogon() {
+  FailedLogon failed;
+  if (!RfcLogon.LibraryAsked) {
+    failed.Reason = RfcLogon.NotAskedWhy;
+    return failed;
+  }
   RFC_ERROR_INFO info;
   std::memset(&info, 0, sizeof info);
   RfcLastError(&info);
   info.key[sizeof info.key - 1] = '\0';
   info.message[sizeof info.message - 1] = '\0';
-  return IsCredentialRefusal(info.key) && KeepRefusal(info.message);
+  failed.Reason = LogonFailureReason(info.message, SystemProfile.Password);
+  failed.Kept = IsCredentialRefusal(info.key) && KeepRefusal(info.message);
+  return failed;
 }
 
 void NoteHandledError(std::string_view key, std::string_view message) {

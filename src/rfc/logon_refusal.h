@@ -20,19 +20,26 @@ namespace quillmark {
 // the classic library and the bridge over the current one name it.
 bool IsCredentialRefusal(std::string_view key);
 
-// The reason of a refusal as the library's message gives it, without the
-// "Logon refused: " it begins with; never the password (a message that
-// holds it is not kept).
-std::string RefusalReasonOf(std::string_view message, std::string_view password);
+// The reason of a failed logon as the library's message gives it, without
+// the "Logon refused: " a refusal begins with; one printable line, never the
+// password (a message that holds it is not kept).
+std::string LogonFailureReason(std::string_view message, std::string_view password);
 
 // Before a logon with the profile at Params.ProfilePath: the refusal it
 // rests on (kept for this very file), if any. Also remembers whether the
 // profile has an entry at all, for NoteSignOnProven.
 std::optional<RefusedLogon> RestingRefusal();
 
-// After OpenRfcConnection gave no handle: a refusal for the credentials, by
-// the library's last error, is remembered for the profile. Whether it was.
-bool NoteFailedLogon();
+struct FailedLogon {
+  bool Kept = false;   // a refusal of the credentials, remembered for the profile
+  std::string Reason;  // the library's reason, or the sensor's own
+};
+
+// After OpenRfcConnection gave no handle: its reason, by the library's last
+// error; a refusal for the credentials is remembered for the profile. A
+// logon the sensor gave up before asking the library has its own reason and
+// is never a refusal (the last error then is an earlier logon's).
+FailedLogon NoteFailedLogon();
 
 // The error handler met the library's last error: a sign-on that the library
 // checks only at the first call is refused there, and remembered so.

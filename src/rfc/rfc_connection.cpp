@@ -16,19 +16,32 @@ namespace quillmark {
 
 namespace {
 
+// The sensor gives up on a logon before the library is asked: why, for the
+// failed logon's reason.
+RFC_HANDLE NotAsked(const char* why) {
+  RfcLogon.NotAskedWhy = why;
+  return RFC_HANDLE_NULL;
+}
+
 RFC_HANDLE OpenWithOptions() {
+  RfcLogon.LibraryAsked = true;
   const RFC_HANDLE handle = RfcOpen(&RfcLogon.Options);
   WriteTraceLine(handle, "RfcOpen called", "");
   return handle;
 }
 
 RFC_HANDLE OpenThroughDescription(std::FILE* found, const std::string& description_file) {
-  if (!InstallDescriptionFile(found, description_file)) return RFC_HANDLE_NULL;
+  if (!InstallDescriptionFile(found, description_file)) {
+    return NotAsked("SapRfc.ini could not be written in the working folder");
+  }
   for (const std::string* value : {&SystemProfile.Client, &SystemProfile.User,
                                    &SystemProfile.Password, &SystemProfile.Destination}) {
-    if (CarriesConnectKeyword(*value)) return RFC_HANDLE_NULL;
+    if (CarriesConnectKeyword(*value)) {
+      return NotAsked("a value of the profile reads as a further keyword of the connect string");
+    }
   }
   RFC_ERROR_INFO_EX error_info{};
+  RfcLogon.LibraryAsked = true;
   const RFC_HANDLE handle = RfcOpenEx(BuildConnectString().c_str(), &error_info);
   WriteTraceLine(handle, "RfcOpenEx called", "");
   return handle;
@@ -46,7 +59,7 @@ RFC_HANDLE OpenWithDescription(std::FILE* found, const std::string& description_
   FolderLock lock = TakeFolderLock(DescriptionLockFile, DescriptionLockWait);
   if (lock.State == FolderLockState::TimedOut) {
     std::fclose(found);
-    return RFC_HANDLE_NULL;
+    return NotAsked("another sensor's logon through a description file held the folder's lock");
   }
   const RFC_HANDLE handle = OpenThroughDescription(found, description_file);
   ReleaseFolderLock(lock);
@@ -56,6 +69,8 @@ RFC_HANDLE OpenWithDescription(std::FILE* found, const std::string& description_
 }  // namespace
 
 RFC_HANDLE OpenRfcConnection() {
+  RfcLogon.LibraryAsked = false;
+  RfcLogon.NotAskedWhy.clear();
   FillRfcOptions();
   const std::string description_file = DescriptionFileName(SystemProfile.Destination);
   if (description_file.empty()) return OpenWithOptions();

@@ -66,6 +66,21 @@ bool LogonCanSucceed() { return !SystemProfile.Password.empty() && !SystemProfil
 // connection failed on it.
 constexpr int RfcOpenFailedNumber = 1011;
 
+// A resting profile in the failed list: "not tried, refused at 14:56: Name
+// or password is incorrect".
+std::string NotTriedNote(const RefusedLogon& refusal) {
+  return "not tried, refused at " + refusal.When.substr(11, 5) + ": " + refusal.Reason;
+}
+
+// A failed system in the failed list: its entry with the number of the
+// message it failed on, and why where the run knows it ("Q01.P00 (1011 -
+// Name or password is incorrect)", "P01.P00 (no value for TblSpc_MaxUsedPct)").
+std::string FailedListEntry(const std::string& entry, int failed_on, const std::string& note) {
+  if (note.empty()) return entry + " (" + std::to_string(failed_on) + ")";
+  if (failed_on == 0) return entry + " (" + note + ")";
+  return entry + " (" + std::to_string(failed_on) + " - " + note + ")";
+}
+
 // Logs on (also when the profile failed a check that does not stop a logon)
 // and runs the three steps. Returns the number of the message the system
 // failed on, 0 when it did not fail here.
@@ -81,13 +96,14 @@ int MeasureSystem() {
   // towards locking its user.
   if (const std::optional<RefusedLogon> refusal = RestingRefusal()) {
     NotTriedText(*refusal);
+    SystemFailedNote = NotTriedNote(*refusal);
     SystemFailed = true;
     return RfcOpenFailedNumber;
   }
   InstallErrorHandler();
   Connection = OpenRfcConnection();
   if (Connection == RFC_HANDLE_NULL) {
-    NoteFailedLogon();
+    SystemFailedNote = NoteFailedLogon().Reason;
     SystemFailed = true;
     return RfcOpenFailedNumber;
   }
@@ -112,6 +128,7 @@ void RunSystemTurn(const std::string& entry) {
   if (profile == nullptr) return;
 
   SystemFailed = false;
+  SystemFailedNote.clear();
   SystemProfile.Password.clear();
   ProfileDefect defect = ProfileDefect::None;
   if (ReadSystemProfile(profile, &defect) == ProfileResult::SystemFailed) SystemFailed = true;
@@ -137,7 +154,11 @@ void RunSystemTurn(const std::string& entry) {
     ++MultiSystem.Processed;
   } else {
     ++MultiSystem.Failed;
-    CollectName(MultiSystem.FailedNames, entry + " (" + std::to_string(failed_on) + ")");
+    // A profile's defect has its number alone: the note is of the logon or
+    // the measurement.
+    CollectName(
+        MultiSystem.FailedNames,
+        FailedListEntry(entry, failed_on, defect != ProfileDefect::None ? "" : SystemFailedNote));
   }
   MultiSystem.TurnOpen = false;
   if (Params.VerboseMode) {
@@ -186,17 +207,26 @@ std::string SummaryMessage(std::uint32_t no_systems, std::uint32_t processed,
          ", Processed=" + std::to_string(processed) + ", Failed=" + std::to_string(failed);
 }
 
+std::string NotShownNote(std::uint32_t not_shown) {
+  return not_shown == 1 ? "; 1 system not shown as a channel: split the listing"
+                        : "; " + std::to_string(not_shown) +
+                              " systems not shown as channels: split the listing";
+}
+
 std::string SummaryDocument(std::uint32_t no_systems, std::uint32_t processed, std::uint32_t failed,
                             const CollectedNames& failed_names) {
   std::string message = SummaryMessage(no_systems, processed, failed);
   if (!ExtendedDocument()) return MessageDocument(message);
+  if (MultiSystem.NotShown != 0) message += NotShownNote(MultiSystem.NotShown);
   if (failed != 0) {
     message += "; failed: ";
     const std::size_t used = EscapeMarkup(message).size();
     message += NamesWithin(failed_names, used < MessageTextRoom ? MessageTextRoom - used : 0);
   }
+  // The alarm channel first: the monitor reads the first 50 channels, and
+  // the run shows no more systems than leave it room.
   return ChannelRecordWithAlarm(FailedSystemsChannel, std::to_string(failed), FailedSystemsAlarm) +
-         MessageDocument(message);
+         MultiSystem.ShownChannels + MessageDocument(message);
 }
 
 void RunMultiSystem() {

@@ -11,6 +11,7 @@
 #include "records/messages.h"
 #include "records/output.h"
 #include "records/run_records.h"
+#include "report/channel_writer.h"
 #include "report/report_buffer.h"
 #include "rfc/cpu_collector.h"
 #include "rfc/logon_refusal.h"
@@ -132,8 +133,11 @@ void RunSingleSystem() {
   }
   Connection = OpenRfcConnection();
   if (Connection == RFC_HANDLE_NULL) {
-    NoteFailedLogon();
-    FailRun(RfcOpenFailedText(SystemProfile.Destination));
+    const FailedLogon failed = NoteFailedLogon();
+    // With ",EXTENDED" the monitor shows why, which is otherwise only in
+    // the library's trace file.
+    FailRun(RfcOpenFailedText(SystemProfile.Destination) +
+            (ExtendedDocument() ? LogonFailureReasonText(failed.Reason) : ""));
   }
 
   RunSystemChecks();

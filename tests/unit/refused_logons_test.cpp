@@ -105,7 +105,7 @@ TEST(RefusedLogonsReasonTest, TheLibrarysReasonAsKept) {
       {"Logon refused: " + std::string(500, 'x'), "pw", std::string(RefusedReasonRoom, 'x')},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(RefusalReasonOf(c.message, c.password), c.reason) << c.message;
+    EXPECT_EQ(LogonFailureReason(c.message, c.password), c.reason) << c.message;
   }
 }
 
