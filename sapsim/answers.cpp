@@ -90,7 +90,7 @@ std::vector<Value> TablespaceRow(const Tablespace& tablespace, unsigned number) 
       Value::Text(tablespace.status),   Value::Decimal(tablespace.tsize),
       Value::Decimal(tablespace.tfree), Value::Integer(tablespace.tpctused),
       Value::Integer(10 + number % 90), Value::Integer(5),
-      Value::Text("AUTOEXTEND"),        Value::Integer(40),
+      Value::Text(tablespace.tsau),     Value::Integer(tablespace.tsaupct),
   };
 }
 

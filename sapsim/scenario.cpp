@@ -172,6 +172,8 @@ Fault ReadFault(const Json& value, const std::string& where) {
 
 // A packed field of 8 bytes holds 15 digits and the sign.
 constexpr std::size_t kSizeFieldDigits = 15;
+// The width of a TS row's TSAU field.
+constexpr std::size_t kTsauCharacters = 14;
 
 // TSIZE or TFREE of a listed row: decimal text or a whole number, sent as the
 // decimal it is (a negative one too: the sensor must cope with what a system
@@ -206,7 +208,7 @@ void ReadTablespaces(const Json& object, const std::string& where, System& syste
     for (std::size_t i = 0; i < list.size(); ++i) {
       const std::string item = place + "[" + std::to_string(i) + "]";
       const Json& entry = ObjectAt(list[i], item);
-      CheckKeys(entry, item, {"name", "status", "tsize", "tfree", "tpctused"});
+      CheckKeys(entry, item, {"name", "status", "tsize", "tfree", "tpctused", "tsau", "tsaupct"});
       Tablespace tablespace{TextAt(entry, "name", item, 30, false),
                             TextAt(entry, "status", item, 64)};
       tablespace.tsize = SizeAt(entry, "tsize", item, tablespace.tsize);
@@ -214,6 +216,13 @@ void ReadTablespaces(const Json& object, const std::string& where, System& syste
       if (entry.contains("tpctused")) {
         tablespace.tpctused = static_cast<std::int32_t>(
             NumberAt(entry["tpctused"], item + ".tpctused", INT32_MIN, INT32_MAX));
+      }
+      // TSAU is a text field of 14 characters: what a row holds goes as
+      // written, a number or not, so that the sensor meets what a system sends.
+      if (entry.contains("tsau")) tablespace.tsau = TextAt(entry, "tsau", item, kTsauCharacters);
+      if (entry.contains("tsaupct")) {
+        tablespace.tsaupct = static_cast<std::int32_t>(
+            NumberAt(entry["tsaupct"], item + ".tsaupct", INT32_MIN, INT32_MAX));
       }
       system.tablespaces.push_back(std::move(tablespace));
     }

@@ -56,6 +56,11 @@ struct Tablespace {
   std::string tsize = "2048000";
   std::string tfree = "512000";
   std::int32_t tpctused = 75;
+  // TSAU and TSAUPCT: the total size the tablespace may grow to, in KB as
+  // text, and the percent of it in use. Blank and 0 are a tablespace that
+  // does not extend itself, as generated rows are.
+  std::string tsau{};
+  std::int32_t tsaupct = 0;
 };
 
 struct System {

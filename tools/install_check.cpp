@@ -462,8 +462,11 @@ void CheckListingFile(const std::string& folder, const std::string& name, Listin
   if (stream == nullptr) return;
   std::FILE* again = OpenNativeFile(path, "r");
   const std::string shown = file == ListingFile::Global ? name + " (sensor " + word + ")" : name;
+  // The report shows the file by its name; the frontends beside it are
+  // looked for in the folder.
+  const std::string listing_folder = (std::filesystem::path(folder) / "").string();
   const ListingCheckReport checked =
-      CheckListing(stream, shown, file, word, again, nullptr, item_given);
+      CheckListing(stream, shown, file, word, again, nullptr, item_given, listing_folder);
   if (again != nullptr) std::fclose(again);
   AddCheckReport(report, checked.valid, checked.text);
   if (checked.valid) CheckListedProfiles(folder, path, shown, file, word, report);

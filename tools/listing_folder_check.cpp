@@ -5,6 +5,7 @@
 
 #include "config/profile_format.h"
 #include "platform/files.h"
+#include "records/measured_items.h"
 #include "records/text.h"
 #include "tools/profile_tool.h"
 #include "tools/tool_messages.h"
@@ -107,8 +108,9 @@ struct Channel {
 };
 
 void CheckChannelName(int kind, const std::string& entry, std::size_t number,
-                      const CarriedFields& carried, std::vector<Channel>& channels,
-                      const std::string& prefix, ListingFindings& findings) {
+                      const CarriedFields& carried, bool failed_systems_channel,
+                      std::vector<Channel>& channels, const std::string& prefix,
+                      ListingFindings& findings) {
   const std::string at = "entry " + std::to_string(number) + ": ";
   const std::string source = ChannelSource(kind, entry, carried);
   const std::string name = FormSystemChannelName(kind, entry, carried.values[HostnameIndex()],
@@ -120,6 +122,12 @@ void CheckChannelName(int kind, const std::string& entry, std::size_t number,
          "warning: " + at + "its channel's name " + Quoted(source) + " has " +
              std::to_string(source.size()) +
              " characters; the sensor cuts it to 43: " + Quoted(name));
+  }
+  if (failed_systems_channel && name == FailedSystemsChannel) {
+    Fault(findings, prefix,
+          at + "its channel " + Quoted(name) +
+              " has the name of the channel of failed systems that the run adds with "
+              ",EXTENDED: the sensor counts the system as failed and shows no channel for it");
   }
   for (const Channel& channel : channels) {
     if (!name.empty() && channel.name == name) {
@@ -165,7 +173,7 @@ std::string OpenedName(const std::string& entry) {
 
 void CheckListedProfiles(const GlobalListing& listing, std::string_view folder,
                          const PasswordTableBytes& table, const std::string& prefix,
-                         ListingFindings& findings) {
+                         bool failed_systems_channel, ListingFindings& findings) {
   std::vector<std::string> entries;
   std::string_view rest = listing.ServerListing;
   while (!rest.empty()) entries.push_back(TakeNextEntry(rest));
@@ -227,7 +235,8 @@ void CheckListedProfiles(const GlobalListing& listing, std::string_view folder,
       carried.values[i] = profile.values[i];
       carried.from[i] = n;
     }
-    CheckChannelName(listing.ChannelNameKind, entry, n, carried, channels, prefix, findings);
+    CheckChannelName(listing.ChannelNameKind, entry, n, carried, failed_systems_channel, channels,
+                     prefix, findings);
   }
 }
 

@@ -28,10 +28,12 @@ std::string OpenedName(const std::string& entry);
 // Each entry of the listing: its shape, whether a profile of exactly that
 // name lies in `folder` (a directory text ending with its separator, or
 // empty for the working folder) and is valid, the keys the sensor keeps from
-// the profile before, and the channel name it forms.
+// the profile before, and the channel name it forms. `failed_systems_channel`:
+// the run ends with its own channel Failed_Systems (",EXTENDED"), whose name
+// no system's channel may take.
 void CheckListedProfiles(const GlobalListing& listing, std::string_view folder,
                          const PasswordTableBytes& table, const std::string& prefix,
-                         ListingFindings& findings);
+                         bool failed_systems_channel, ListingFindings& findings);
 
 // Lines of the listing file that look like a server or sensor line of the
 // sensor named by `word` (the global listing file) but are not read as one,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "config/sensor_search.h"
 #include "platform/files.h"
 #include "records/measured_items.h"
 #include "records/messages.h"
@@ -11,13 +12,14 @@
 #include "records/text.h"
 #include "tools/listing_folder_check.h"
 #include "tools/profile_tool.h"
+#include "tools/sensor_keywords.h"
 #include "tools/tool_messages.h"
 
 namespace quillmark {
 
 namespace {
 
-constexpr const char* ListingUsage =
+constexpr const char* ListingUsageHead =
     "Usage: quillmark-profile listing server NAME ENTRY...\n"
     "       quillmark-profile listing sensor NAME --item ITEM [--naming KIND]\n"
     "                                 [--parameters TEXT]\n"
@@ -36,34 +38,66 @@ constexpr const char* ListingUsage =
     "       or \".\"\n"
     "ENTRY  a profile file name in the listing's folder: 1 to 63 characters, no \"#\"\n"
     "       and no control character. Entries that do not fit one line go on\n"
-    "       further lines, which the sensor joins.\n"
-    "ITEM   Table_Spaces, TblSpc_Online or TblSpc_Offline, in this letter case\n"
+    "       further lines, which the sensor joins.\n";
+constexpr const char* ListingUsageTail =
     "KIND   profile (the entry, the default), alias (the entry without its last\n"
     "       four characters), host (the profile's Hostname) or sid (its Destination)\n"
     "TEXT   further parameters of the sensor's run, such as CH=2 or ,Budget=20: the\n"
     "       keywords ,Budget= ,Host= ,No= and ,Syslog count only after a comma\n"
     "The text of a sensor line has at most 127 characters.\n";
 
-// The monitor officially takes at most this many channels from one sensor.
-constexpr std::size_t MonitorChannelLimit = 50;
+// The help's lines are at most this long.
+constexpr std::size_t UsageWidth = 79;
 
-// The keywords a sensor line's parameters can carry. The sensor looks for
-// each in the upper-cased parameters, most of them only right after a comma:
-// written without it, a keyword is read as nothing.
-struct SensorKeyword {
-  std::string_view Word;  // upper case, as the sensor looks for it
-  bool AfterComma;
-  bool TakesValue;
-  const char* Meaning;
-};
-constexpr SensorKeyword SensorKeywords[] = {
-    {"BUDGET=", true, true, "time budget"},
-    {"HOST=", true, true, "every logon reaches the host"},
-    {"NO=", true, true, "every logon takes the system number"},
-    {"SYSLOG", true, false, "trace lines in Quillmark.Trc"},
-    {"EXTENDED", true, false, "units and limits on every channel, the extended channels"},
-    {"CH=", false, true, "the Brennik form prints only channel"},
-};
+// The words of `text` on lines of at most UsageWidth characters, the first
+// after `head`, the others indented as far.
+std::string Wrapped(std::string_view head, std::string_view text) {
+  const std::string indent(head.size(), ' ');
+  std::string lines(head);
+  std::size_t line_start = 0;
+  bool first_word = true;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = std::min(text.find(' ', start), text.size());
+    const std::string_view word = text.substr(start, end - start);
+    if (!first_word && lines.size() - line_start + 1 + word.size() > UsageWidth) {
+      lines += "\n";
+      line_start = lines.size();
+      lines += indent;
+    } else if (!first_word) {
+      lines += ' ';
+    }
+    lines += word;
+    first_word = false;
+    start = end + 1;
+  }
+  return lines + "\n";
+}
+
+// "A, B and C": the items that only a run with ",EXTENDED" measures.
+std::string ExtendedItemNames() {
+  std::vector<std::string_view> names;
+  for (const MeasuredItem& item : MeasuredItems) {
+    if (item.ExtendedOnly) names.push_back(item.Name);
+  }
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
+    text += names[i];
+  }
+  return text;
+}
+
+// The help's ITEM line, from the table of measured items, so that a new
+// item is named here as soon as the sensor measures it.
+std::string ItemUsage() {
+  return Wrapped("ITEM   ", "the measured item, in this letter case: " + MeasuredItemNames(false) +
+                                "; " + ExtendedItemNames() +
+                                " only with ,EXTENDED among the parameters, and measured in "
+                                "the XML forms only: beside a Halcyone.exe or Brennik.exe the "
+                                "sensor refuses them");
+}
+
+std::string ListingUsage() { return ListingUsageHead + ItemUsage() + ListingUsageTail; }
 
 struct NamingKind {
   const char* option;   // the value of --naming
@@ -243,10 +277,58 @@ std::string NameEndWarnings(const std::vector<std::string>& entries, const std::
   return report;
 }
 
+// Whether a run over the listing ends with its own channel Failed_Systems,
+// as it does with ",EXTENDED" in the XML form. Over the profile-tool file the
+// keyword stands on each sensor's command line, which the file does not
+// show: an extended item needs it, any other item may have it.
+enum class AlarmChannel { None, Certain, WithKeyword };
+
+AlarmChannel AlarmChannelOf(const GlobalListing& listing, ListingFile file, bool xml_form) {
+  if (!xml_form) return AlarmChannel::None;
+  if (file == ListingFile::Global) {
+    return ListingRunExtended(listing, file, "") ? AlarmChannel::Certain : AlarmChannel::None;
+  }
+  return IsChannelName(listing.ItemName, false) ? AlarmChannel::WithKeyword : AlarmChannel::Certain;
+}
+
+// The monitor reads the first 50 channels of one sensor and drops the rest
+// without a word. A run with ",EXTENDED" prints its own Failed_Systems first
+// and no more systems' channels than leave it room, and names the systems
+// past them in its summary; without the keyword it prints one for each.
+std::string ChannelLimitWarning(std::size_t systems, AlarmChannel alarm,
+                                const std::string& prefix) {
+  const std::size_t channels = systems + (alarm == AlarmChannel::None ? 0 : 1);
+  if (channels <= MonitorChannelsRead) return "";
+  const std::string failed_systems(FailedSystemsChannel);
+  const std::string read = std::to_string(MonitorChannelsRead);
+  std::string text = prefix + "warning: the run prints " +
+                     (alarm == AlarmChannel::Certain ? "its own " + failed_systems + " and " : "") +
+                     "a channel for each of the " + std::to_string(systems) + " systems";
+  if (alarm == AlarmChannel::WithKeyword) {
+    text += " and, with ,EXTENDED on its command line, its own " + failed_systems;
+  }
+  if (alarm == AlarmChannel::None) {
+    text += ", more than the " + read + " channels the monitor reads of one sensor, which drops " +
+            "those past the " + read + "th without a word";
+  } else {
+    text += ": " + std::to_string(channels) + " channels, more than the " + read +
+            " the monitor reads of one sensor: " +
+            (alarm == AlarmChannel::WithKeyword ? "with the keyword " : "") +
+            "the run shows the channels of the first " + std::to_string(MonitorChannelsRead - 1) +
+            " systems and names the others in its summary as not shown";
+    if (alarm == AlarmChannel::WithKeyword && systems > MonitorChannelsRead) {
+      text += ", without it the monitor drops those past the " + read + "th without a word";
+    }
+  }
+  return text + "; split the listing over several sensors, each with a sensor name and lines of " +
+         "its own in \"" + GlobalListingFileName + "\"\n";
+}
+
 // What a listing holds beyond its error: entries, item, naming, and what
 // the sensor will do with entries it cannot use.
-void DescribeListing(const GlobalListing& listing, ListingFile file, const std::string& prefix,
-                     bool entry_warnings, bool item_given, std::string& report) {
+void DescribeListing(const GlobalListing& listing, ListingFile file, AlarmChannel alarm,
+                     const std::string& prefix, bool entry_warnings, bool item_given,
+                     std::string& report) {
   std::string_view entries = listing.ServerListing;
   std::vector<std::string> taken;
   while (!entries.empty()) taken.push_back(TakeNextEntry(entries));
@@ -256,6 +338,10 @@ void DescribeListing(const GlobalListing& listing, ListingFile file, const std::
   }
   if (file == ListingFile::Global) {
     report += prefix + "item: " + Quoted(listing.ItemName) + "\n";
+  } else if (item_given && !IsChannelName(listing.ItemName, false)) {
+    report += prefix + "item: " + Quoted(listing.ItemName) +
+              " (from ITEM= on the command line; the run measures it only with ,EXTENDED "
+              "there)\n";
   } else if (item_given) {
     report += prefix + "item: " + Quoted(listing.ItemName) + " (from ITEM= on the command line)\n";
   } else {
@@ -282,17 +368,12 @@ void DescribeListing(const GlobalListing& listing, ListingFile file, const std::
     }
   }
   report += NameEndWarnings(taken, prefix);
-  std::size_t channels = 0;
+  // The systems the run can measure: it skips an entry that names no profile.
+  std::size_t systems = 0;
   for (const std::string& entry : taken) {
-    if (!entry.empty() && entry.size() <= ListingEntryRoom) ++channels;
+    if (!entry.empty() && entry.size() <= ListingEntryRoom) ++systems;
   }
-  if (channels > MonitorChannelLimit) {
-    report += prefix + "warning: " + std::to_string(channels) +
-              " entries: the sensor prints a channel for each system it measures, up to " +
-              std::to_string(channels) + ", more than the " + std::to_string(MonitorChannelLimit) +
-              " channels the monitor takes in one sensor: split the entries over several "
-              "sensors, each with a sensor name of its own and its own lines\n";
-  }
+  report += ChannelLimitWarning(systems, alarm, prefix);
 }
 
 std::string WordValue(std::string_view word, std::size_t keyword_size) {
@@ -417,9 +498,14 @@ ListingLines GlobalSensorLine(std::string_view sensor_name, std::string_view ite
   ListingLines lines;
   lines.fault = SensorNameFault(sensor_name);
   if (!lines.fault.empty()) return lines;
-  if (!IsChannelName(item, ExtendedRequested(UpperCase(parameters)))) {
-    lines.fault = "the item " + Quoted(item) + " is none of " +
-                  MeasuredItemNames(ExtendedRequested(UpperCase(parameters))) +
+  const bool extended = ExtendedRequested(UpperCase(parameters));
+  if (!IsChannelName(item, extended)) {
+    lines.fault =
+        IsChannelName(item, true)
+            ? "the item " + Quoted(item) +
+                  " needs ,EXTENDED among the parameters (--parameters ,EXTENDED) and is "
+                  "measured in the XML forms only: without the keyword the sensor refuses it"
+            : "the item " + Quoted(item) + " is none of " + MeasuredItemNames(extended) +
                   " (letter case counts): the sensor refuses it";
     return lines;
   }
@@ -496,6 +582,32 @@ std::string BudgetFault(const GlobalListing& listing, const std::string& prefix)
          InvalidTimeBudgetText(TimeBudgetAsTyped(upper, typed)) + "\" and measures nothing\n";
 }
 
+// The frontend beside the listing when it makes the run write its lines
+// ("Halcyone", "Brennik"); empty when the run writes the XML document.
+std::string LineFormFrontend(std::string_view folder) {
+  const std::string frontend = InstalledFrontend(folder);
+  return frontend == "Halcyone" || frontend == "Brennik" ? frontend : "";
+}
+
+// Why no system of the listing could report its item: an extended item needs
+// ",EXTENDED" and the XML form, any other name is none of the items.
+std::string UnknownItemText(const std::string& item, bool extended, const std::string& line_form,
+                            const std::string& prefix) {
+  const std::string quoted = Quoted(item);
+  if (!IsChannelName(item, true)) {
+    return prefix + "the item " + quoted + " is none of " +
+           MeasuredItemNames(extended && line_form.empty()) + " (letter case counts)\n";
+  }
+  std::string why;
+  if (!extended) why = "needs ,EXTENDED among the sensor line's parameters";
+  if (!line_form.empty()) {
+    why += std::string(why.empty() ? "" : " and ") + "is measured in the XML forms only, and the " +
+           line_form + ".exe beside the listing makes the run write " + line_form + "'s lines";
+  }
+  return prefix + "the item " + quoted + " " + why + ": the sensor refuses it before any logon" +
+         (extended ? ", also with ,EXTENDED" : "") + "\n";
+}
+
 }  // namespace
 
 bool ListingFileOfName(std::string_view name, ListingFile& file) {
@@ -515,16 +627,21 @@ bool ListingFileOfName(std::string_view name, ListingFile& file) {
 
 ListingCheckReport CheckListing(std::FILE* stream, std::string_view name, ListingFile file,
                                 std::string_view word, std::FILE* again,
-                                const PasswordTableBytes* table, bool item_given) {
+                                const PasswordTableBytes* table, bool item_given,
+                                std::optional<std::string_view> listing_folder) {
   const std::string prefix = std::string(name) + ": ";
   GlobalListing listing = file == ListingFile::Global
                               ? ParseGlobalListing(stream, file, UpperCase(word), "")
                               : ParseGlobalListing(stream, file, "", ItemNameFrom(word));
+  const std::size_t slash = LastPathSeparator(name);
+  const std::string folder(listing_folder.value_or(
+      slash == std::string_view::npos ? std::string_view() : name.substr(0, slash + 1)));
   // The profile-tool file's run takes its parameters from the command line,
   // which the file does not show: an extended item may be meant with them.
-  const bool extended =
-      file == ListingFile::ProfileTool || ListingRunExtended(listing, file, "");
-  RefuseUnknownItem(listing, extended);
+  const bool extended = file == ListingFile::ProfileTool || ListingRunExtended(listing, file, "");
+  // The sensor measures the extended items in the XML form alone.
+  const std::string line_form = LineFormFrontend(folder);
+  RefuseUnknownItem(listing, extended && line_form.empty());
   ListingCheckReport result;
   std::string& report = result.text;
   // A file the sensor refuses unread is not read here either.
@@ -560,7 +677,6 @@ ListingCheckReport CheckListing(std::FILE* stream, std::string_view name, Listin
     CheckListingLines(lines_stream, file, word, prefix, lines);
     std::rewind(lines_stream);
   }
-  const std::size_t slash = LastPathSeparator(name);
   if (listing.Error != ListingError::None) {
     const std::string_view base = slash == std::string_view::npos ? name : name.substr(slash + 1);
     if (over_bound) {
@@ -571,14 +687,14 @@ ListingCheckReport CheckListing(std::FILE* stream, std::string_view name, Listin
       report += MissedLines(lines_stream, prefix, file, listing.Error);
     }
     if (listing.Error == ListingError::ItemUnknown) {
-      report += prefix + "the item " + Quoted(listing.ItemName) + " is none of " +
-                MeasuredItemNames(extended) + " (letter case counts)\n";
+      report += UnknownItemText(listing.ItemName, extended, line_form, prefix);
     }
     report +=
         prefix + "the sensor reports \"" + ListingErrorText(listing.Error, base, word) + "\"\n";
     return result;
   }
-  DescribeListing(listing, file, prefix, table == nullptr, item_given, report);
+  const AlarmChannel alarm = AlarmChannelOf(listing, file, line_form.empty());
+  DescribeListing(listing, file, alarm, prefix, table == nullptr, item_given, report);
   std::string budget_fault;
   if (file == ListingFile::Global) {
     const KeywordFindings keywords = SensorLineKeywords(listing, prefix);
@@ -589,9 +705,7 @@ ListingCheckReport CheckListing(std::FILE* stream, std::string_view name, Listin
   ListingFindings entries;
   if (table != nullptr) {
     // The sensor opens each entry in the listing's own folder.
-    const std::string_view folder =
-        slash == std::string_view::npos ? "" : name.substr(0, slash + 1);
-    CheckListedProfiles(listing, folder, *table, prefix, entries);
+    CheckListedProfiles(listing, folder, *table, prefix, alarm != AlarmChannel::None, entries);
   }
   report += entries.text + lines.text;
   result.valid =
@@ -605,7 +719,7 @@ ListingCheckReport CheckListing(std::FILE* stream, std::string_view name, Listin
 int RunListingCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   for (std::size_t i = 1; i < args.size(); ++i) {
     if (args[i] == "--help" || args[i] == "-h") {
-      std::fputs(ListingUsage, out);
+      std::fputs(ListingUsage().c_str(), out);
       return ToolSuccess;
     }
   }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,9 +55,13 @@ struct ListingCheckReport {
 // folder of `name`) and its profile checked with that password table. For
 // the profile-tool file `word` is the item ITEM= gives; `item_given` false
 // when no command line gave one and `word` only stands in for it.
+// `listing_folder` (ending with its separator) is where the listing lies
+// when `name` does not show it; a Halcyone or Brennik frontend there makes
+// the run write its lines, in which the extended items are not measured.
 ListingCheckReport CheckListing(std::FILE* stream, std::string_view name, ListingFile file,
                                 std::string_view word, std::FILE* again = nullptr,
-                                const PasswordTableBytes* table = nullptr, bool item_given = true);
+                                const PasswordTableBytes* table = nullptr, bool item_given = true,
+                                std::optional<std::string_view> listing_folder = std::nullopt);
 
 // `listing server|sensor|tool ...`; args[0] is "listing".
 int RunListingCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);

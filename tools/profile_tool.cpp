@@ -10,6 +10,7 @@
 #include "platform/program_folder.h"
 #include "tools/install_check.h"
 #include "tools/listing_tool.h"
+#include "tools/parameter_check.h"
 #include "tools/password_scrambler.h"
 #include "tools/path_tool.h"
 #include "tools/refusal_note.h"
@@ -31,6 +32,9 @@ constexpr const char* MainUsage =
     "  listing      print lines of the listing files of a multi-system run\n"
     "  check FILE   say whether a profile, listing or path file is valid, and what is\n"
     "               wrong\n"
+    "  check-parameters \"TEXT\"\n"
+    "               read the sensor's parameter field TEXT as the sensor does: what it\n"
+    "               acts on, and each word it ignores or refuses\n"
     "  where NAME   show where the sensor looks for the profile NAME, step by step\n"
     "  test NAME    log on with the profile NAME as the sensor would, make its calls\n"
     "               and say why a step fails\n"
@@ -598,6 +602,7 @@ int RunProfileTool(const std::vector<std::string>& args, std::FILE* in, std::FIL
   if (command == "new") return RunNew(args, in, out, err, seed);
   if (command == "check") return RunCheck(args, out, err);
   if (command == "listing") return RunListingCommand(args, out, err);
+  if (command == "check-parameters") return RunParameterCheck(args, out, err);
   if (command == "where") return RunWhere(args, out, err);
   if (command == "check-install") return RunInstallCheck(args, ProgramFolder(), out, err);
   return UsageError(err, "unknown command " + command, "");

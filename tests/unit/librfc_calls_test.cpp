@@ -125,8 +125,20 @@ TEST_F(LibrfcSapsimTest, TablespaceRowsLandAtTheirOffsets) {
   // TSIZE 2048000 packed in 8 bytes at 61, TFREE 512000 at 69.
   EXPECT_EQ(Text(first + 61, 8), std::string("\0\0\0\0\x20\x48\x00\x0C", 8));
   EXPECT_EQ(Text(first + 69, 8), std::string("\0\0\0\0\x05\x12\x00\x0C", 8));
-  EXPECT_EQ(Text(first + 92, 14), Padded("AUTOEXTEND", 14));  // TSAU
-  EXPECT_EQ(IntegerAt<std::int32_t>(first, 108), 40);         // TSAUPCT
+  // TSAU and TSAUPCT as the scenario writes them, whatever they hold; a
+  // row without them, listed or generated, is blank and 0.
+  const std::vector<std::pair<unsigned, std::pair<std::string, std::int32_t>>> growth = {
+      {1, {"", 0}},
+      {2, {"40960000000000", -7}},
+      {3, {"4096000", 250}},
+      {4, {"", 0}},
+      {1505, {"", 0}}};
+  for (const auto& [number, field] : growth) {
+    const auto* at = static_cast<const unsigned char*>(ItGetLine(rows, number));
+    ASSERT_NE(at, nullptr) << number;
+    EXPECT_EQ(Text(at + 92, 14), Padded(field.first, 14)) << number;      // TSAU
+    EXPECT_EQ(IntegerAt<std::int32_t>(at, 108), field.second) << number;  // TSAUPCT
+  }
   EXPECT_EQ(ItDelete(rows), 0);
 }
 
@@ -141,19 +153,24 @@ TEST_F(LibrfcSapsimTest, ShorterTextsAfterLongerOnesArePaddedWithBlanks) {
   ASSERT_EQ(RfcCall(handle, "DB_ORA_CURRENT_SIZES", none.data(), tables.data()), RFC_OK);
   char* exception = nullptr;
   ASSERT_EQ(RfcReceive(handle, none.data(), tables.data(), &exception), RFC_OK) << Trace();
-  const std::vector<std::pair<std::string, std::string>> expected = {
-      {"PSAP_A_NAME_OF_THIRTY_LETTERS", "READ ONLY"},
-      {"AB", "OFF"},
-      {"PSAPMIDDLE", ""},
-      {"X", "ONLINE"}};
+  struct Row {
+    std::string name;
+    std::string status;
+    std::string tsau;
+  };
+  const std::vector<Row> expected = {
+      {"PSAP_A_NAME_OF_THIRTY_LETTERS", "READ ONLY", "AUTOEXTEND MAX"},
+      {"AB", "OFF", "2048"},
+      {"PSAPMIDDLE", "", ""},
+      {"X", "ONLINE", ""}};
   ASSERT_EQ(ItFill(rows), expected.size());
   for (unsigned row = 1; row <= expected.size(); ++row) {
     const auto* at = static_cast<const unsigned char*>(ItGetLine(rows, row));
     ASSERT_NE(at, nullptr) << row;
-    EXPECT_EQ(Text(at, 30), Padded(expected[row - 1].first, 30)) << row;
+    EXPECT_EQ(Text(at, 30), Padded(expected[row - 1].name, 30)) << row;
     EXPECT_EQ(Text(at + 30, 2), std::string(2, '\0')) << row;  // alignment gap
-    EXPECT_EQ(Text(at + 52, 9), Padded(expected[row - 1].second, 9)) << row;
-    EXPECT_EQ(Text(at + 92, 14), Padded("AUTOEXTEND", 14)) << row;
+    EXPECT_EQ(Text(at + 52, 9), Padded(expected[row - 1].status, 9)) << row;
+    EXPECT_EQ(Text(at + 92, 14), Padded(expected[row - 1].tsau, 14)) << row;
   }
   EXPECT_EQ(ItDelete(rows), 0);
 }

@@ -1,8 +1,10 @@
 #include "tools/listing_tool.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,12 @@ std::string Joined(const std::vector<std::string>& entries) {
   std::string listing;
   for (const std::string& entry : entries) listing += entry + "#";
   return listing;
+}
+
+// The listing text with its sensor line's item replaced by `item`.
+std::string ReplacedItem(const std::string& text, const std::string& item) {
+  const std::size_t start = text.find("Item=Table_Spaces") + 5;
+  return text.substr(0, start) + item + text.substr(start + std::string("Table_Spaces").size());
 }
 
 std::vector<std::string> Numbered(int count, const std::string& stem) {
@@ -153,6 +161,12 @@ TEST(ListingToolTest, RefusesWhatTheSensorWouldMisread) {
     EXPECT_NE(c.lines.fault, "") << c.what;
     EXPECT_EQ(c.lines.text, "") << c.what;
   }
+  // An extended item is tied to its keyword, and then written.
+  EXPECT_EQ(GlobalSensorLine("ERPPROD", "TblSpc_Unavailable", 1, "CH=2").fault,
+            "the item \"TblSpc_Unavailable\" needs ,EXTENDED among the parameters (--parameters "
+            ",EXTENDED) and is measured in the XML forms only: without the keyword the sensor "
+            "refuses it");
+  EXPECT_EQ(GlobalSensorLine("ERPPROD", "TblSpc_Unavailable", 1, "CH=2 ,Extended").fault, "");
   // The longest sensor text the sensor holds: 127 characters.
   const ListingLines longest =
       GlobalSensorLine("ERPPROD", "TblSpc_Offline", 1, std::string(76, 'p'));
@@ -205,22 +219,168 @@ TEST(ListingToolTest, CheckListsWhatTheSensorFound) {
             "SAP Tessarin.Gbl: valid\n");
 }
 
-// The monitor takes 50 channels from one sensor; each measured system gives
-// one, so a longer listing belongs split over several sensors.
+// The monitor reads 50 channels of one sensor; the run prints one for each
+// system it measures and, with ",EXTENDED", its own Failed_Systems.
 TEST(ListingToolTest, CheckWarnsOfMoreChannelsThanTheMonitorTakes) {
-  for (const std::size_t count : {50u, 51u}) {
-    std::vector<std::string> entries;
-    for (std::size_t i = 0; i < count; ++i) entries.push_back("S" + std::to_string(i) + ".P00");
-    const std::string text = ProfileToolServerLines(entries).text;
+  const std::string warning = "L: warning: the run prints ";
+  const std::string split =
+      "; split the listing over several sensors, each with a sensor name and lines of its own in "
+      "\"SAP Tessarin.Gbl\"\n";
+  // With ",EXTENDED" the run shows its own channel and 49 systems' channels;
+  // without it the monitor drops the channels past its 50.
+  const std::string shown =
+      " channels, more than the 50 the monitor reads of one sensor: the run shows the channels of "
+      "the first 49 systems and names the others in its summary as not shown" +
+      split;
+  const std::string dropped =
+      " systems, more than the 50 channels the monitor reads of one sensor, which drops those "
+      "past the 50th without a word" +
+      split;
+  const std::string keyword =
+      " systems and, with ,EXTENDED on its command line, its own Failed_Systems: ";
+  const std::string with_keyword =
+      " channels, more than the 50 the monitor reads of one sensor: with the keyword the run shows "
+      "the channels of the first 49 systems and names the others in its summary as not shown";
+  struct Case {
+    ListingFile file;
+    int systems;
+    std::string parameters;  // of the sensor line
+    std::string item;
+    std::string warning;  // empty for none
+  };
+  const Case cases[] = {
+      {ListingFile::Global, 49, "", "Table_Spaces", ""},
+      {ListingFile::Global, 50, "", "Table_Spaces", ""},
+      {ListingFile::Global, 51, "", "Table_Spaces",
+       warning + "a channel for each of the 51" + dropped},
+      {ListingFile::Global, 49, ",EXTENDED", "Table_Spaces", ""},
+      {ListingFile::Global, 50, ",Extended", "TblSpc_MaxUsedPct",
+       warning + "its own Failed_Systems and a channel for each of the 50 systems: 51" + shown},
+      {ListingFile::Global, 51, ",EXTENDED", "Table_Spaces",
+       warning + "its own Failed_Systems and a channel for each of the 51 systems: 52" + shown},
+      // The profile-tool file's run has the keyword on its command line: an
+      // extended item needs it, another item may have it.
+      {ListingFile::ProfileTool, 49, "", "Table_Spaces", ""},
+      {ListingFile::ProfileTool, 50, "", "Table_Spaces",
+       warning + "a channel for each of the 50" + keyword + "51" + with_keyword + split},
+      {ListingFile::ProfileTool, 50, "", "TblSpc_ReadOnly",
+       warning + "its own Failed_Systems and a channel for each of the 50 systems: 51" + shown},
+      {ListingFile::ProfileTool, 51, "", "TblSpc_Online",
+       warning + "a channel for each of the 51" + keyword + "52" + with_keyword +
+           ", without it the monitor drops those past the 50th without a word" + split},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> entries = Numbered(c.systems, "S");
+    const bool global = c.file == ListingFile::Global;
+    const std::string text =
+        global ? GlobalServerLines("ERP", entries).text +
+                     GlobalSensorLine("ERP", c.item, ChannelNamedByProfile, c.parameters).text
+               : ProfileToolServerLines(entries).text;
     const ListingCheckReport report =
-        CheckListing(StreamOf(text), "L", ListingFile::ProfileTool, "Table_Spaces");
-    const std::string warning =
-        "L: warning: 51 entries: the sensor prints a channel for each system it measures, up to "
-        "51, more than the 50 channels the monitor takes in one sensor: split the entries over "
-        "several sensors, each with a sensor name of its own and its own lines\n";
-    EXPECT_EQ(report.text.find(warning) != std::string::npos, count == 51) << report.text;
-    EXPECT_TRUE(report.valid) << report.text;
+        CheckListing(StreamOf(text), "L", c.file, global ? "ERP" : c.item);
+    const std::string what = std::to_string(c.systems) + " " + c.parameters + " " + c.item;
+    EXPECT_TRUE(report.valid) << what << "\n" << report.text;
+    // The warning, whole, or no warning at all.
+    const std::size_t at = report.text.find(warning);
+    if (c.warning.empty()) {
+      EXPECT_EQ(at, std::string::npos) << what << "\n" << report.text;
+    } else {
+      EXPECT_EQ(report.text.substr(std::min(at, report.text.size()), c.warning.size()), c.warning)
+          << what << "\n"
+          << report.text;
+    }
   }
+}
+
+// The sensor measures the extended items with ",EXTENDED" and in the XML
+// form alone: a Halcyone or Brennik frontend beside the listing (the last
+// frontend found decides) makes its run write lines, and it refuses them.
+TEST(ListingToolTest, CheckGivesTheSensorsVerdictOnAnExtendedItem) {
+  const std::string refused =
+      "L: the sensor reports \"Error 1026: Global Item Idenification missing...\"\n";
+  struct Case {
+    ListingFile file;
+    std::vector<std::string> frontends;  // beside the listing
+    std::string parameters;              // of the sensor line
+    std::string item;
+    std::string reason;  // the report's line before the verdict; empty: valid
+  };
+  const std::string brennik =
+      "is measured in the XML forms only, and the Brennik.exe beside the listing makes the run "
+      "write Brennik's lines: the sensor refuses it before any logon, also with ,EXTENDED\n";
+  const Case cases[] = {
+      {ListingFile::Global, {}, ",EXTENDED", "TblSpc_MaxUsedPct", ""},
+      {ListingFile::Global, {"Wexmoor"}, ",EXTENDED", "TblSpc_MaxUsedPct", ""},
+      {ListingFile::Global, {"Brennik", "Wexmoor"}, ",EXTENDED", "TblSpc_Unavailable", ""},
+      {ListingFile::Global, {"Brennik"}, ",EXTENDED", "Table_Spaces", ""},
+      {ListingFile::Global,
+       {},
+       "",
+       "TblSpc_MaxUsedPct",
+       "L: the item \"TblSpc_MaxUsedPct\" needs ,EXTENDED among the sensor line's parameters: "
+       "the sensor refuses it before any logon\n"},
+      {ListingFile::Global,
+       {"Brennik"},
+       ",EXTENDED",
+       "TblSpc_MaxUsedPct",
+       "L: the item \"TblSpc_MaxUsedPct\" " + brennik},
+      {ListingFile::Global,
+       {"Vindrel", "Brennik"},
+       ",EXTENDED",
+       "TblSpc_ReadOnly",
+       "L: the item \"TblSpc_ReadOnly\" " + brennik},
+      {ListingFile::Global,
+       {"Halcyone"},
+       "",
+       "TblSpc_ReadOnly",
+       "L: the item \"TblSpc_ReadOnly\" needs ,EXTENDED among the sensor line's parameters and is "
+       "measured in the XML forms only, and the Halcyone.exe beside the listing makes the run "
+       "write Halcyone's lines: the sensor refuses it before any logon\n"},
+      {ListingFile::ProfileTool, {}, "", "TblSpc_MaxUsedPct", ""},
+      {ListingFile::ProfileTool, {"Halcyone"}, "", "Table_Spaces", ""},
+      {ListingFile::ProfileTool,
+       {"Brennik"},
+       "",
+       "TblSpc_MaxUsedPct",
+       "L: the item \"TblSpc_MaxUsedPct\" " + brennik},
+      // An unknown name in a line form: the items the run measures there.
+      {ListingFile::ProfileTool,
+       {"Halcyone"},
+       "",
+       "TblSpc_Full",
+       "L: the item \"TblSpc_Full\" is none of Table_Spaces, TblSpc_Online, TblSpc_Offline "
+       "(letter case counts)\n"},
+  };
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("listing-frontends-" + std::to_string(getpid()));
+  int number = 0;
+  for (const Case& c : cases) {
+    const std::filesystem::path folder = root / std::to_string(++number);
+    std::filesystem::create_directories(folder);
+    for (const std::string& frontend : c.frontends) {
+      std::FILE* marker = std::fopen((folder / (frontend + ".exe")).c_str(), "w");
+      ASSERT_NE(marker, nullptr);
+      std::fclose(marker);
+    }
+    const bool global = c.file == ListingFile::Global;
+    const std::string text =
+        global
+            ? GlobalServerLines("ERP", {"A.P00"}).text +
+                  GlobalSensorLine("ERP", "Table_Spaces", ChannelNamedByProfile, c.parameters).text
+            : ProfileToolServerLines({"A.P00"}).text;
+    // The sensor line as an administrator may write it, whatever item.
+    const std::string line = global ? ReplacedItem(text, c.item) : text;
+    const ListingCheckReport report =
+        CheckListing(StreamOf(line), "L", c.file, global ? "ERP" : c.item, nullptr, nullptr, true,
+                     (folder / "").string());
+    const std::string what = std::to_string(number) + ": " + c.item;
+    EXPECT_EQ(report.valid, c.reason.empty()) << what << "\n" << report.text;
+    if (!c.reason.empty()) {
+      EXPECT_NE(report.text.find(c.reason + refused), std::string::npos) << what << "\n"
+                                                                         << report.text;
+    }
+  }
+  std::filesystem::remove_all(root);
 }
 
 TEST(ListingToolTest, CheckNamesTheSensorsErrorAndWarnsOfEntriesItSkips) {
