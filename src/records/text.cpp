@@ -28,8 +28,10 @@ std::string CharacterReference(unsigned code) { return "&#" + std::to_string(cod
 // The form a byte takes in an XML document; empty for a byte that stands as
 // it is. A document declares no encoding, so a reader takes it as UTF-8: a
 // byte over 127 goes in as a reference to the character the probe shows for
-// it, and a control byte (other than tab and the line ends) as a visible
-// replacement, since XML allows no such character at all.
+// it, and a control byte (other than tab and the line feed) as a visible
+// replacement, since XML allows no such character at all. A carriage return
+// is one too: a reader takes it for a line end, and a value that ends CR CR
+// LF in a profile would carry one into the message.
 std::string EscapedForm(char c) {
   const auto byte = static_cast<unsigned char>(c);
   switch (byte) {
@@ -41,7 +43,6 @@ std::string EscapedForm(char c) {
       return "&gt;";
     case '\t':
     case '\n':
-    case '\r':
       return {};
     default:
       break;
@@ -72,6 +73,15 @@ std::string EscapeMarkupWithin(std::string_view text, std::size_t room) {
 
 std::string EscapeMarkup(std::string_view text) {
   return EscapeMarkupWithin(text, std::string::npos);
+}
+
+std::string LineFormText(std::string_view text) {
+  std::string shown(text);
+  for (char& c : shown) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && c != '\t') || byte == 0x7F) c = '?';
+  }
+  return shown;
 }
 
 }  // namespace quillmark

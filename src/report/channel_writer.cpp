@@ -50,13 +50,16 @@ void WriteChannel(std::string_view name, std::string_view value, std::string_vie
   unit = unit.substr(0, ChannelTextRoom);
 
   ++ChannelCounter;
+  // A name from a profile or listing may hold a control byte; the line forms
+  // show none.
+  const std::string line_name = LineFormText(name);
   if (Params.Form == OutputForm::Halcyone) {
     if (ChannelCounter > HalcyoneChannelLimit) return;
-    const std::string key = ChannelKey(name);
+    const std::string key = ChannelKey(line_name);
     AppendReport("\n\nMessage.");
     AppendReport(key);
     AppendReport(": ");
-    AppendReport(name);
+    AppendReport(line_name);
     AppendReport(" (");
     AppendReport(LineUnit(unit));
     AppendReport(")\nStatistic.");
@@ -69,7 +72,7 @@ void WriteChannel(std::string_view name, std::string_view value, std::string_vie
       return;
     }
     AppendReport("\n> ");
-    AppendReport(name);
+    AppendReport(line_name);
     AppendReport(": ");
     AppendReport(value);
     AppendReport(" ");

@@ -76,7 +76,7 @@ void AppendReportText(std::string_view text) {
   if (IsXmlForm()) {
     AppendReport(EscapeMarkup(text));
   } else {
-    AppendReport(text);
+    AppendReport(LineFormText(text));
   }
 }
 
@@ -88,7 +88,7 @@ std::string MessageDocument(std::string_view message) {
   } else if (ChannelSelected()) {
     document.append("\n");
   } else {
-    document.append("\n# ").append(message).append("\n");
+    document.append("\n# ").append(LineFormText(message)).append("\n");
   }
   return document;
 }

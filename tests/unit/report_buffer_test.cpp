@@ -83,16 +83,23 @@ TEST(ReportBufferTest, XmlTextIsAsciiWhateverTheBytes) {
   struct Case {
     std::string text;
     const char* expected;
+    std::string line;  // in the line forms
   };
   const std::vector<Case> cases = {
       {"P\xe4"
        "01",
-       "P&#228;01"},
-      {"\xa0\xff", "&#160;&#255;"},
-      {"\x80\x8a\x9f", "&#8364;&#352;&#376;"},
-      {"\x81\x8d\x8f\x90\x9d", "&#65533;&#65533;&#65533;&#65533;&#65533;"},
-      {std::string("a\x01\x1f\x7f", 4) + std::string(1, '\0'), "a&#65533;&#65533;&#65533;&#65533;"},
-      {"tab\tcr\rlf\n~ &", "tab\tcr\rlf\n~ &amp;"},
+       "P&#228;01",
+       "P\xe4"
+       "01"},
+      {"\xa0\xff", "&#160;&#255;", "\xa0\xff"},
+      {"\x80\x8a\x9f", "&#8364;&#352;&#376;", "\x80\x8a\x9f"},
+      {"\x81\x8d\x8f\x90\x9d", "&#65533;&#65533;&#65533;&#65533;&#65533;", "\x81\x8d\x8f\x90\x9d"},
+      {std::string("a\x01\x1f\x7f", 4) + std::string(1, '\0'), "a&#65533;&#65533;&#65533;&#65533;",
+       "a????"},
+      // A reader takes a CR for a line end: a value that ends CR CR LF in a
+      // profile must not carry one into the message.
+      {"tab\tcr\rlf\n~ &", "tab\tcr&#65533;lf\n~ &amp;", "tab\tcr?lf?~ &"},
+      {"(P01\r)", "(P01&#65533;)", "(P01?)"},
   };
   for (const Case& c : cases) {
     SetOutputMode("EXEXML");
@@ -101,10 +108,10 @@ TEST(ReportBufferTest, XmlTextIsAsciiWhateverTheBytes) {
     EXPECT_EQ(ReportText(), c.expected);
     EXPECT_EQ(MessageDocument(c.text),
               std::string("\n<Text>") + c.expected + "</Text>\n\n</Prtg>\n");
-    // The line forms print the bytes as they stand; the error document is
-    // XML in every form.
+    // The line forms print the bytes as they stand but control bytes, which
+    // would end or garble the line; the error document is XML in every form.
     SetOutputMode("Halcyone");
-    EXPECT_EQ(MessageDocument(c.text), "\n# " + c.text + "\n");
+    EXPECT_EQ(MessageDocument(c.text), "\n# " + c.line + "\n");
     WriteErrorDocument(c.text);
     EXPECT_EQ(ReportText(),
               std::string("<Prtg>\n<Error>1</Error>\n<Text>") + c.expected + "</Text>\n</Prtg>\n");
