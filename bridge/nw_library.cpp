@@ -81,6 +81,13 @@ std::string MissingIcuFile(const std::wstring& own_folder) {
 
 LibraryHandle OpenLibrary(std::string& reason) {
   const std::wstring own = OwnFolder();
+  // Without the NW library itself its ICU files are missing too: the reason
+  // names the library the administrator has not installed, not its first
+  // ICU file.
+  if (!FoundForLoader(own, L"sapnwrfc.dll")) {
+    reason = LoadFailure(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
   if (const std::string missing = MissingIcuFile(own); !missing.empty()) {
     reason = missing + " of the NW RFC library not found beside it or on PATH";
     return nullptr;

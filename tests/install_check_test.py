@@ -8,7 +8,11 @@ as an administrator would run it (the tool in that folder, no argument), must pa
 library of the same build beside the programs, and name each fault: the library of the other
 machine type, one that lacks an export, a file that is no library, no library at all, an invalid
 profile, a listed profile that is missing, and a path file that leads elsewhere. With the bridge in
-the library's place it checks the NW RFC library's files and prints the library's version.
+the library's place it checks the NW RFC library's files and prints the library's version. On both
+builds it names the bridge left in nwrfc\\, the bridge over a classic probe (where the bridge's own
+reason names sapnwrfc.dll), a library in the other machine type's system folder, NW files on the
+console's PATH, a listing saved as UTF-16 and an empty profile, each repeated in the summary
+before the verdict.
 """
 
 import argparse
@@ -104,6 +108,7 @@ class Probe:
         shutil.rmtree(self.folder, ignore_errors=True)
         os.makedirs(self.folder)
         for name, data in files.items():
+            os.makedirs(os.path.dirname(os.path.join(self.folder, name)), exist_ok=True)
             write(os.path.join(self.folder, name), data)
 
     def path_file(self, text):
@@ -114,10 +119,24 @@ class Probe:
         else:
             write(path, text.encode())
 
-    def check_install(self):
-        result = subprocess.run(WINE_FIXED_LAYOUT + ["wine", WINDOWS_FOLDER + "\\quillmark-profile.exe", "check-install"],
-                                cwd=self.work, env=self.env, capture_output=True, timeout=60)
+    def check_install(self, wine_path=None):
+        return self.profile_tool(["check-install"], wine_path)
+
+    def profile_tool(self, args, wine_path=None):
+        """The tool in the folder run from the working folder; wine_path, a folder Wine puts
+        on the console's PATH."""
+        env = dict(self.env, WINEPATH=wine_path) if wine_path else self.env
+        result = subprocess.run(WINE_FIXED_LAYOUT + ["wine", WINDOWS_FOLDER + "\\quillmark-profile.exe"] + args,
+                                cwd=self.work, env=env, capture_output=True, timeout=60)
         return result.returncode, result.stdout.decode("latin-1").replace("\r\n", "\n")
+
+    def system_file(self, folder, name, data):
+        """A file in a folder of the Windows folder (system32, syswow64); None removes it."""
+        path = os.path.join(self.drive, "windows", folder, name)
+        if data is None:
+            os.remove(path)
+        else:
+            write(path, data)
 
     def close(self):
         subprocess.run(["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL,
@@ -130,6 +149,119 @@ def archive_programs(path):
         folder = os.path.basename(path)[:-4]
         return names, {name: archive.read(f"{folder}/{name}")
                        for name in ("quillmark.exe", "quillmark-profile.exe")}
+
+
+def summary_of(output):
+    """The lines after the detailed findings: from the summary's head to the verdict."""
+    at = output.rfind("\nsummary: ")
+    return output[at + 1:] if at >= 0 else ""
+
+
+def place_cases(probe, arch, archive, libraries, bridged, good_profile):
+    """Where a library lies and what the folder holds besides: the bridge left in the archive's
+    nwrfc folder, the bridge over a classic probe, a library in the other machine type's system
+    folder, NW files on the console's PATH, a listing saved as UTF-16 and an empty profile."""
+    entries, programs = archive_programs(archive)
+    folder = os.path.basename(archive)[:-4]
+    with zipfile.ZipFile(archive) as packed:
+        bridge = packed.read(f"{folder}/nwrfc/librfc32.dll")
+    other = "x86" if arch == "x64" else "x64"
+    machine = "64-bit (x64)" if arch == "x64" else "32-bit (x86)"
+    other_machine = "32-bit (x86)" if arch == "x64" else "64-bit (x64)"
+    bits = "64-bit" if arch == "x64" else "32-bit"
+    classic = dict(programs, **{"librfc32.dll": libraries[arch], "P01.P00": good_profile,
+                                "SAP Tessarin.Gbl": LISTING.encode()})
+    nw_files = {name: bridged[name] for name in NW_FILES}
+
+    # The archive's layout copied as it is: the bridge in nwrfc\, none beside the programs.
+    in_subfolder = changed(classic, {"librfc32.dll": None, "nwrfc/librfc32.dll": bridge})
+    nw_line = ("librfc32.dll: missing beside quillmark.exe: Windows would not start the sensor; "
+               "nwrfc\\librfc32.dll is the bridge to the NW RFC library, where the archive has it, "
+               "and the sensor does not load it from there: ")
+    for what, files, mend in [
+            ("no NW library", in_subfolder,
+             "on a probe with the NW RFC library copy nwrfc\\librfc32.dll beside quillmark.exe "
+             "(and the NW library's files); otherwise copy the vendor's classic RFC library for "
+             f"{bits} Windows (librfc32.dll) beside quillmark.exe\n"),
+            ("the NW library beside", dict(in_subfolder, **nw_files),
+             f"this probe has the NW RFC library ({WINDOWS_FOLDER}\\sapnwrfc.dll), so copy "
+             "nwrfc\\librfc32.dll beside quillmark.exe\n")]:
+        probe.lay_out(files)
+        code, output = probe.check_install()
+        check(code == 1 and nw_line + mend in output and "librfc32.dll: missing: " not in output
+              and summary_of(output) == "summary: 1 finding to mend, as above:\n" + nw_line + mend +
+              f"1 finding to mend before the monitor runs the sensor in {WINDOWS_FOLDER}\n",
+              f"{arch}: check-install names the bridge left in nwrfc\\ with {what}:\n{output}")
+
+    # The bridge copied over the classic library, and no NW file anywhere.
+    probe.lay_out(dict(classic, **{"librfc32.dll": bridge}))
+    code, output = probe.check_install()
+    check(code == 1 and "librfc32.dll: the bridge, but none of the NW RFC library's files is "
+          "beside quillmark.exe or where Windows finds it: on a classic probe, put the vendor's "
+          "librfc32.dll back (the bridge has its file name and took its place); on a probe with the "
+          "NW RFC library, copy its files from the vendor's NW RFC SDK for "
+          f"{bits} Windows beside quillmark.exe, or put their folder on the system PATH: "
+          + ", ".join(NW_FILES) + " are missing\n" in output and
+          "sapnwrfc.dll: missing" not in output and "1 finding to mend before" in output,
+          f"{arch}: check-install names the bridge over a classic probe:\n{output}")
+    # There the bridge's own reason names the NW library, not its first ICU file.
+    code, output = probe.profile_tool(["test", "P01.P00"])
+    check(code != 0 and "sapnwrfc.dll or a library it needs not found" in output and
+          "icuuc50" not in output,
+          f"{arch}: test on the bridge without any NW file names sapnwrfc.dll:\n{output}")
+
+    # The other machine type's library in the system folder that only its programs search:
+    # SysWOW64 for the 64-bit programs, the real System32 (Sysnative) for the 32-bit ones.
+    system_folder = "syswow64" if arch == "x64" else "system32"
+    probe.lay_out(changed(classic, {"librfc32.dll": None}))
+    probe.system_file(system_folder, "librfc32.dll", libraries[other])
+    code, output = probe.check_install()
+    probe.system_file(system_folder, "librfc32.dll", None)
+    line = (f"\\librfc32.dll is a {other_machine} library in the system folder of "
+            f"{other_machine} programs, where Windows does not look for the {machine} "
+            f"quillmark.exe: put the programs of the {other} archive ({other_machine[:6]}) here, "
+            f"or copy the vendor's classic RFC library for {bits} Windows (librfc32.dll) beside "
+            "quillmark.exe\n")
+    check(code == 1 and "librfc32.dll: not in this folder; C:\\windows\\" in output and
+          line in output and "librfc32.dll: missing" not in output,
+          f"{arch}: check-install names the library in {system_folder} with its type:\n{output}")
+
+    # NW files on the PATH of the tool's console, which need not be the probe service's.
+    sdk = os.path.join(probe.drive, "nwrfcsdk")
+    os.makedirs(sdk, exist_ok=True)
+    for name, data in nw_files.items():
+        write(os.path.join(sdk, name), data)
+    probe.lay_out(dict(classic, **{"librfc32.dll": bridge}))
+    code, output = probe.check_install(wine_path="C:\\nwrfcsdk")
+    shutil.rmtree(sdk)
+    warning = ("C:\\nwrfcsdk: warning: a folder of PATH as this console has it; the probe service "
+               "starts the sensor with the system PATH, which it reads only when it starts: put the "
+               "folder on the system PATH (System Properties, Environment Variables, System "
+               "variables) and restart the probe service\n")
+    check(code == 0 and f"C:\\nwrfcsdk\\sapnwrfc.dll: a {machine} library, where Windows finds it "
+          "(a folder of PATH)\n" + warning in output and output.count(warning) == 2 and
+          summary_of(output).startswith("summary: 1 warning, as above:\n" + warning) and
+          output.endswith(f"ready: the sensor will work in {WINDOWS_FOLDER}\n"),
+          f"{arch}: check-install says an NW file on PATH is on this console's PATH:\n{output}")
+
+    # A listing saved as UTF-16, and the empty profile a refused "new > P02.P00" leaves.
+    utf16 = ("SAP Tessarin.Gbl (sensor ERPPROD): the file is saved as UTF-16 (\"Unicode\"), which "
+             "the sensor reads byte by byte: it finds none of its lines; save it as plain text "
+             "(ANSI)\n")
+    empty = ("P02.P00: empty file (as a refused \"quillmark-profile new > P02.P00\" leaves it): the "
+             "sensor reports \"Error 1006: Username in Profile P02.P00 is missing...\"")
+    for what, changes, lines in [
+            ("a listing saved as UTF-16", {"SAP Tessarin.Gbl": LISTING.encode("utf-16")},
+             [utf16, "SAP Tessarin.Gbl (sensor ERPPROD): the sensor reports \"Error 1030: "]),
+            ("an empty profile", {"P02.P00": b""},
+             [empty, "; write it again with \"quillmark-profile new ... --output P02.P00\", which "
+              "writes the file only when the profile is good\n"])]:
+        probe.lay_out(changed(classic, changes))
+        code, output = probe.check_install()
+        check(code == 1 and all(line in output for line in lines) and
+              "no sensor's lines" not in output and "P02.P00: Extcompany" not in output and
+              "1 finding to mend before" in output,
+              f"{arch}: check-install names {what}:\n{output}")
 
 
 def main():
@@ -239,12 +371,15 @@ def main():
                   output.endswith(f"ready: the sensor will work in {WINDOWS_FOLDER}\n"),
                   f"{arch}: check-install passes with the bridge and the NW library:\n{output}")
 
+        for arch in ("x64", "x86"):
+            place_cases(probe, arch, archives[arch], libraries, bridged[arch], good_profile)
+
         without_version = nw_libraries["x64"].replace(b"RfcGetVersion\0", b"RfcGetVersioX\0", 1)
         mend = "of the vendor's NW RFC SDK for 64-bit Windows"
         for what, changes, lines in [
                 ("a missing NW file", {"libsapucum.dll": None},
                  ["libsapucum.dll: missing: the bridge cannot log on without it (Error 1011); copy "
-                  f"libsapucum.dll {mend} beside quillmark.exe, or put its folder on PATH"]),
+                  f"libsapucum.dll {mend} beside quillmark.exe, or put its folder on the system PATH"]),
                 ("an NW file of the other machine type", {"icuuc50.dll": libraries["x86"]},
                  ["icuuc50.dll: a 32-bit (x86) library beside the 64-bit (x64) quillmark.exe: the "
                   f"bridge cannot load it; copy icuuc50.dll {mend}"]),
@@ -266,7 +401,7 @@ def main():
         code, output = probe.check_install()
         os.remove(system32)
         check(code == 0 and "\\system32\\libicudecnumber.dll: a 64-bit (x64) library, where "
-              "Windows finds it (the system folder or PATH)\n" in output.replace("System32", "system32")
+              "Windows finds it (the system folder)\n" in output.replace("System32", "system32")
               and "version 750 Patch Level 0" in output,
               f"check-install finds an NW file in the system folder:\n{output}")
 

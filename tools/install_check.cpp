@@ -22,6 +22,10 @@
 #include "tools/refusal_note.h"
 #include "tools/tool_messages.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 namespace quillmark {
 
 namespace {
@@ -36,20 +40,36 @@ constexpr const char* InstallCheckUsage =
     "NW RFC library: the NW library's six files where the bridge finds them, of the\n"
     "same machine type, and the NW library's version); every profile (*.P00)\n"
     "and listing in the folder as \"check\" reads it; and C:\\PRTG_Path.Txt as the sensor\n"
-    "reads it. One line per finding, with its mend.\n"
+    "reads it. One line per finding, with its mend; then the findings to mend and the\n"
+    "warnings once more in a summary, and the verdict last.\n"
     "Exit code 0 when the folder is ready, 1 when something is to mend.\n";
 
-// The findings so far and whether any of them is to mend.
+// The findings so far, how many of them are to mend, and the lines the
+// summary at the end repeats: a folder with many profiles and listings
+// gives a hundred lines and more, in which one fault or warning is easily
+// missed.
 struct InstallReport {
   std::string text;
   int faults = 0;
+  int warnings = 0;
+  std::string summary;
+  std::set<std::string> console_path_folders;  // each warned of once
 };
 
-void Finding(InstallReport& report, const std::string& line) { report.text += line + "\n"; }
+bool IsWarning(std::string_view line) { return line.find(": warning: ") != std::string::npos; }
+
+void Finding(InstallReport& report, const std::string& line) {
+  report.text += line + "\n";
+  if (IsWarning(line)) {
+    ++report.warnings;
+    report.summary += line + "\n";
+  }
+}
 
 void Fault(InstallReport& report, const std::string& line) {
   ++report.faults;
-  Finding(report, line);
+  report.text += line + "\n";
+  report.summary += line + "\n";
 }
 
 std::string InFolder(const std::string& folder, std::string_view name) {
@@ -207,14 +227,149 @@ bool FileThere(const std::string& path) {
   return true;
 }
 
-// The file `name` as the loader finds it for the sensor when none lies
-// beside it: the system folder, the Windows folder, PATH.
-std::string FileOnLoaderPath(const std::string& name) {
+std::string FolderKey(std::string folder) {
+  while (folder.size() > 1 && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
+  return UpperCase(folder);
+}
+
+// The folders Windows searches before PATH, the system folder and the
+// Windows folder, as this process sees them; none elsewhere.
+std::vector<std::string> SystemFolders() {
+  std::vector<std::string> folders;
+#if defined(_WIN32)
+  char path[MAX_PATH + 1];
+  UINT length = GetSystemDirectoryA(path, sizeof path);
+  if (length > 0 && length < sizeof path) folders.push_back(FolderKey({path, length}));
+  length = GetWindowsDirectoryA(path, sizeof path);
+  if (length > 0 && length < sizeof path) folders.push_back(FolderKey({path, length}));
+#endif
+  return folders;
+}
+
+// A file as the loader finds it for the sensor when none lies beside it,
+// and whether a folder of PATH holds it rather than a system folder.
+struct LoaderFile {
+  std::string path;  // empty when the loader finds none
+  bool on_path = false;
+};
+
+// The file `name` where the loader looks next: the system folder, the
+// Windows folder, PATH.
+LoaderFile FileOnLoaderPath(const std::string& name) {
+  const std::vector<std::string> system = SystemFolders();
   for (const std::string& folder : LibrarySearchFolders()) {
     const std::string path = InFolder(folder, name);
-    if (FileThere(path)) return path;
+    if (!FileThere(path)) continue;
+    const bool on_path = std::find(system.begin(), system.end(), FolderKey(folder)) == system.end();
+    return {path, on_path};
   }
-  return "";
+  return {};
+}
+
+std::string PlaceText(const LoaderFile& file) {
+  return file.on_path ? "a folder of PATH" : "the system folder";
+}
+
+// The tool reads PATH as its own console has it, which need not be the
+// PATH the monitor's probe service starts the sensor with.
+void WarnOfConsolePath(InstallReport& report, const LoaderFile& file) {
+  if (!file.on_path) return;
+  const std::string folder = std::filesystem::path(file.path).parent_path().string();
+  if (!report.console_path_folders.insert(FolderKey(folder)).second) return;
+  Finding(report, folder +
+                      ": warning: a folder of PATH as this console has it; the probe service "
+                      "starts the sensor with the system PATH, which it reads only when it "
+                      "starts: put the folder on the system PATH (System Properties, Environment "
+                      "Variables, System variables) and restart the probe service");
+}
+
+// The system folder of the other machine type, which the loader never
+// searches for the tool's own: a 64-bit program's sibling is SysWOW64,
+// a 32-bit one's on 64-bit Windows the real System32, which it reaches
+// as Sysnative only. `shown` is the name the administrator sees.
+struct OtherSystemFolder {
+  std::string path;
+  std::string shown;
+  std::uint16_t machine = 0;  // the machine type of the programs it serves
+};
+
+OtherSystemFolder OtherSystemFolderOfTool() {
+  OtherSystemFolder other;
+#if defined(_WIN32)
+  char path[MAX_PATH + 1];
+#if defined(_WIN64)
+  const UINT length = GetSystemWow64DirectoryA(path, sizeof path);
+  if (length > 0 && length < sizeof path) other = {{path, length}, {path, length}, MachineX86};
+#else
+  BOOL wow64 = FALSE;
+  const UINT length = GetWindowsDirectoryA(path, sizeof path);
+  if (IsWow64Process(GetCurrentProcess(), &wow64) && wow64 && length > 0 && length < sizeof path) {
+    const std::string windows(path, length);
+    other = {InFolder(windows, "Sysnative"), InFolder(windows, "System32"), MachineX64};
+  }
+#endif
+#endif
+  return other;
+}
+
+// The RFC library where only programs of the other machine type find it:
+// Windows does not look there for the sensor, which fails to start.
+bool CheckOtherSystemFolder(std::uint16_t sensor_machine, InstallReport& report) {
+  const OtherSystemFolder other = OtherSystemFolderOfTool();
+  if (other.path.empty() || other.machine == sensor_machine) return false;
+  const std::string name = RfcLibraryFile;
+  std::string bytes;
+  if (ReadWholeFile(InFolder(other.path, name), bytes) != FileRead::Read) return false;
+  const PeImage image = ReadPeImage(bytes);
+  const std::string what =
+      image.valid && image.library ? "a " + MachineText(image.machine) + " library" : "a file";
+  std::string mend =
+      "copy " + WantedLibrary(sensor_machine) + " (librfc32.dll) beside quillmark.exe";
+  if (image.valid && image.library && image.machine == other.machine) {
+    mend = "put the programs of " + ArchiveFor(image.machine) + " here, or " + mend;
+  }
+  Fault(report, name + ": not in this folder; " + InFolder(other.shown, name) + " is " + what +
+                    " in the system folder of " + MachineText(other.machine) +
+                    " programs, where Windows does not look for the " +
+                    MachineText(sensor_machine) + " quillmark.exe: " + mend);
+  return true;
+}
+
+bool ExportsBridgeMarkFile(const std::string& path) {
+  std::string bytes;
+  if (ReadWholeFile(path, bytes) != FileRead::Read) return false;
+  const PeImage image = ReadPeImage(bytes);
+  return image.valid && image.library && ExportsBridgeMark(image);
+}
+
+// Where the NW library lies for the bridge beside the sensor, or empty.
+std::string NwLibraryFound(const std::string& folder) {
+  const std::string beside = InFolder(folder, NwLibraryFiles[0]);
+  return FileThere(beside) ? beside : FileOnLoaderPath(NwLibraryFiles[0]).path;
+}
+
+// The bridge left in the archive's nwrfc folder: the sensor loads no
+// library from there, and which library belongs beside it depends on the
+// probe.
+bool CheckBridgeInSubfolder(const std::string& folder, std::uint16_t sensor_machine,
+                            InstallReport& report) {
+  const std::string bridge = std::string("nwrfc\\") + RfcLibraryFile;
+  if (!ExportsBridgeMarkFile(InFolder(InFolder(folder, "nwrfc"), RfcLibraryFile))) return false;
+  const std::string nw = NwLibraryFound(folder);
+  std::string text = std::string(RfcLibraryFile) +
+                     ": missing beside quillmark.exe: Windows would not start the sensor; " +
+                     bridge + " is the bridge to the NW RFC library, where the archive has it, " +
+                     "and the sensor does not load it from there: ";
+  if (!nw.empty()) {
+    text += "this probe has the NW RFC library (" + nw + "), so copy " + bridge +
+            " beside quillmark.exe";
+  } else {
+    text += "on a probe with the NW RFC library copy " + bridge +
+            " beside quillmark.exe (and the NW library's files); otherwise copy " +
+            WantedLibrary(sensor_machine) + " (librfc32.dll) beside quillmark.exe";
+  }
+  Fault(report, text);
+  return true;
 }
 
 // True when the library the sensor loads is the bridge.
@@ -227,15 +382,18 @@ bool CheckLibrary(const std::string& folder, std::uint16_t sensor_machine, Insta
     Fault(report, std::string(UnicodeRfcLibraryFile) +
                       ": the Unicode variant of the RFC library, which the sensor does not call");
   }
-  const std::string elsewhere = FileOnLoaderPath(name);
-  if (!elsewhere.empty()) {
+  const LoaderFile elsewhere = FileOnLoaderPath(name);
+  if (!elsewhere.path.empty()) {
     // Windows looks beside the program first, then in the system folder,
     // the Windows folder and along PATH: the sensor runs with that one.
-    Finding(report, name + ": not in this folder; Windows loads " + elsewhere +
-                        " for the sensor (the system folder or PATH): a copy beside "
-                        "quillmark.exe would take its place");
-    return CheckLibraryImage(elsewhere, elsewhere, sensor_machine, report);
+    Finding(report, name + ": not in this folder; Windows loads " + elsewhere.path +
+                        " for the sensor (" + PlaceText(elsewhere) +
+                        "): a copy beside quillmark.exe would take its place");
+    WarnOfConsolePath(report, elsewhere);
+    return CheckLibraryImage(elsewhere.path, elsewhere.path, sensor_machine, report);
   }
+  if (CheckBridgeInSubfolder(folder, sensor_machine, report)) return false;
+  if (CheckOtherSystemFolder(sensor_machine, report)) return false;
   Fault(report, name + ": missing: Windows would not start the sensor; copy " +
                     WantedLibrary(sensor_machine) + " (librfc32.dll) beside quillmark.exe");
   return false;
@@ -259,14 +417,16 @@ std::string CheckNwFile(const std::string& folder, const std::string& name,
                         std::uint16_t sensor_machine, InstallReport& report) {
   std::string path = InFolder(folder, name);
   std::string shown = name;
+  LoaderFile elsewhere;
   if (!FileThere(path)) {
-    path = FileOnLoaderPath(name);
+    elsewhere = FileOnLoaderPath(name);
+    path = elsewhere.path;
     shown = path;
   }
   const std::string wanted = WantedNwFile(name, sensor_machine);
   if (path.empty()) {
     Fault(report, name + ": missing: the bridge cannot log on without it (Error 1011); copy " +
-                      wanted + " beside quillmark.exe, or put its folder on PATH");
+                      wanted + " beside quillmark.exe, or put its folder on the system PATH");
     return "";
   }
   std::string bytes;
@@ -287,7 +447,8 @@ std::string CheckNwFile(const std::string& folder, const std::string& name,
   }
   Finding(report,
           shown + ": a " + MachineText(image.machine) + " library" +
-              (shown == name ? "" : ", where Windows finds it (the system folder or PATH)"));
+              (shown == name ? "" : ", where Windows finds it (" + PlaceText(elsewhere) + ")"));
+  WarnOfConsolePath(report, elsewhere);
   return path;
 }
 
@@ -339,9 +500,34 @@ void CheckNwVersion(const std::string& path, std::uint16_t sensor_machine, Insta
                       NarrowVersion(version(nullptr, nullptr, nullptr)));
 }
 
+// The bridge with none of the NW library's files: most often copied over
+// the vendor's classic library, whose file name it has, on a probe without
+// the NW library. One finding with both mends instead of six missing files.
+bool CheckNoNwFile(const std::string& folder, std::uint16_t sensor_machine, InstallReport& report) {
+  std::string names;
+  for (const char* name : NwLibraryFiles) {
+    if (FileThere(InFolder(folder, name)) || !FileOnLoaderPath(name).path.empty()) return false;
+    names += (names.empty() ? "" : ", ") + std::string(name);
+  }
+  std::string sdk = "the vendor's NW RFC SDK";
+  if (sensor_machine != 0) {
+    sdk += ' ';
+    sdk += LibraryFor(sensor_machine);
+  }
+  Fault(report, std::string(RfcLibraryFile) +
+                    ": the bridge, but none of the NW RFC library's files is beside quillmark.exe "
+                    "or where Windows finds it: on a classic probe, put the vendor's librfc32.dll "
+                    "back (the bridge has its file name and took its place); on a probe with the "
+                    "NW RFC library, copy its files from " +
+                    sdk + " beside quillmark.exe, or put their folder on the system PATH: " +
+                    names + " are missing");
+  return true;
+}
+
 // The NW library's files the bridge loads, and the library's version.
 void CheckNwLibrary(const std::string& folder, std::uint16_t sensor_machine,
                     InstallReport& report) {
+  if (CheckNoNwFile(folder, sensor_machine, report)) return;
   bool all_there = true;
   std::string nw_path;
   for (const char* name : NwLibraryFiles) {
@@ -352,16 +538,21 @@ void CheckNwLibrary(const std::string& folder, std::uint16_t sensor_machine,
   if (all_there) CheckNwVersion(nw_path, sensor_machine, report);
 }
 
-// Each line of a check's report as a finding; faults when the file is invalid.
+// Each line of a check's report as a finding; faults when the file is
+// invalid, and then its last line, check's verdict on the file, goes into
+// the summary.
 void AddCheckReport(InstallReport& report, bool valid, const std::string& text) {
   std::size_t start = 0;
+  std::string last;
   while (start < text.size()) {
     const std::size_t end = text.find('\n', start);
-    const std::string line = text.substr(start, end == std::string::npos ? end : end - start);
-    report.text += line + "\n";
+    last = text.substr(start, end == std::string::npos ? end : end - start);
+    Finding(report, last);
     start = end == std::string::npos ? text.size() : end + 1;
   }
-  if (!valid) ++report.faults;
+  if (valid) return;
+  ++report.faults;
+  if (!IsWarning(last)) report.summary += last + "\n";
 }
 
 std::vector<std::string> FolderFiles(const std::string& folder) {
@@ -392,6 +583,26 @@ void CheckRefusal(const std::string& folder, const std::string& name, InstallRep
   }
 }
 
+bool EmptyFile(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::file_size(path, error) == 0 && !error;
+}
+
+// An empty profile is most often what a refused "new > X.P00" leaves, for
+// the shell makes the file before the tool runs: one finding with check's
+// verdict instead of a missing line for each field.
+void FaultEmptyProfile(const std::string& name, const std::string& checked, InstallReport& report) {
+  std::string verdict = checked;
+  if (!verdict.empty() && verdict.back() == '\n') verdict.pop_back();
+  verdict = verdict.substr(verdict.find_last_of('\n') + 1);
+  if (verdict.starts_with(name + ": ")) verdict = verdict.substr(name.size() + 2);
+  const std::string command = "quillmark-profile new";
+  Fault(report, name + ": empty file (as a refused \"" + command + " > " + name +
+                    "\" leaves it): " + verdict + "; write it again with \"" + command +
+                    " ... --output " + name + "\", which writes the file only when the profile " +
+                    "is good");
+}
+
 void CheckProfiles(const std::string& folder, const std::vector<std::string>& names,
                    const PasswordTableBytes& table, InstallReport& report) {
   bool any = false;
@@ -402,6 +613,10 @@ void CheckProfiles(const std::string& folder, const std::vector<std::string>& na
     any = true;
     const ProfileCheckReport checked = CheckProfile(stream, name, table);
     std::fclose(stream);
+    if (EmptyFile(InFolder(folder, name))) {
+      FaultEmptyProfile(name, checked.text, report);
+      continue;
+    }
     AddCheckReport(report, checked.valid, checked.text);
     CheckRefusal(folder, name, report);
   }
@@ -412,24 +627,58 @@ void CheckProfiles(const std::string& folder, const std::vector<std::string>& na
   }
 }
 
-// The sensors whose lines the global listing holds: columns 9 to 18 of each
-// "# GSNG: " and "# GSNX: " line, in capitals, without the padding.
-std::vector<std::string> ListedSensors(const std::string& path) {
+// The sensor a "# GSNG: " or "# GSNX: " line belongs to, once: columns 9
+// to 18, in capitals, without the padding. Other lines belong to none.
+void AddListedSensor(const std::string& line, std::vector<std::string>& sensors) {
+  const std::string tag = UpperCase(line.substr(0, ListingTagWidth));
+  if (tag != ServerLineTag && tag != SensorLineTag) return;
+  std::string sensor = UpperCase(
+      line.size() > ListingTagWidth ? line.substr(ListingTagWidth, ListingSensorNameWidth) : "");
+  while (!sensor.empty() && sensor.back() == ' ') sensor.pop_back();
+  if (!sensor.empty() && std::find(sensors.begin(), sensors.end(), sensor) == sensors.end()) {
+    sensors.push_back(sensor);
+  }
+}
+
+// Whether the file begins with the byte-order mark of UTF-16, and its
+// characters of one byte (with a zero high byte), so that the lines the
+// sensor cannot read still show whose they are.
+bool ReadUtf16Text(const std::string& path, std::string& text) {
+  std::string bytes;
+  if (ReadWholeFile(path, bytes) != FileRead::Read || bytes.size() < 2) return false;
+  const bool little = bytes.starts_with("\xFF\xFE");
+  if (!little && !bytes.starts_with("\xFE\xFF")) return false;
+  text.clear();
+  for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+    const char low = bytes[little ? i : i + 1];
+    if (bytes[little ? i + 1 : i] == '\0' && low != '\0') text.push_back(low);
+  }
+  return true;
+}
+
+// The sensors whose lines the global listing holds, in the order of the
+// file; for a file saved as UTF-16 those of its decoded lines, which the
+// check of each then names as unread.
+std::vector<std::string> ListedSensors(const std::string& path, bool& utf16) {
   std::vector<std::string> sensors;
+  std::string text;
+  utf16 = ReadUtf16Text(path, text);
+  if (utf16) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+      const std::size_t end = std::min(text.find('\n', start), text.size());
+      std::string line = text.substr(start, end - start);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      AddListedSensor(line, sensors);
+      start = end + 1;
+    }
+    return sensors;
+  }
   std::FILE* stream = OpenNativeFile(path, "r");
   if (stream == nullptr) return sensors;
   std::string line;
   const bool readable = !FileOverReadBound(stream);  // leaves the stream at its start
-  while (readable && ReadLineText(stream, ListingLineRoom, line)) {
-    const std::string tag = UpperCase(line.substr(0, ListingTagWidth));
-    if (tag != ServerLineTag && tag != SensorLineTag) continue;
-    std::string sensor = UpperCase(
-        line.size() > ListingTagWidth ? line.substr(ListingTagWidth, ListingSensorNameWidth) : "");
-    while (!sensor.empty() && sensor.back() == ' ') sensor.pop_back();
-    if (!sensor.empty() && std::find(sensors.begin(), sensors.end(), sensor) == sensors.end()) {
-      sensors.push_back(sensor);
-    }
-  }
+  while (readable && ReadLineText(stream, ListingLineRoom, line)) AddListedSensor(line, sensors);
   std::fclose(stream);
   return sensors;
 }
@@ -483,11 +732,13 @@ void CheckListings(const std::string& folder, const std::vector<std::string>& na
       CheckListingFile(folder, name, file, "Table_Spaces", false, report);
       continue;
     }
-    const std::vector<std::string> sensors = ListedSensors(InFolder(folder, name));
+    bool utf16 = false;
+    const std::vector<std::string> sensors = ListedSensors(InFolder(folder, name), utf16);
     if (sensors.empty()) {
-      Fault(report, name +
-                        ": no sensor's lines (\"# GSNG: \" and \"# GSNX: \"): write them with "
-                        "\"quillmark-profile listing\"");
+      Fault(report, name + (utf16 ? ": saved as UTF-16 (\"Unicode\"), with no" : ": no") +
+                        " sensor's lines (\"# GSNG: \" and \"# GSNX: \"): write them with "
+                        "\"quillmark-profile listing\"" +
+                        (utf16 ? " into a file saved as plain text (ANSI)" : ""));
     }
     for (const std::string& sensor : sensors) {
       CheckListingFile(folder, name, file, sensor, true, report);
@@ -547,6 +798,25 @@ void CheckSensorPathFile(const std::string& folder, InstallReport& report) {
                     MonitorSensorSubdirectory + " and the like): " + PathFileMend(folder));
 }
 
+std::string Counted(int count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// The verdict last, after the findings to mend and the warnings once more.
+std::string Summary(const InstallReport& report, const std::string& folder) {
+  std::string text;
+  if (!report.summary.empty()) {
+    std::string counts;
+    if (report.faults > 0) counts = Counted(report.faults, "finding", "findings") + " to mend";
+    if (report.faults > 0 && report.warnings > 0) counts += ", ";
+    if (report.warnings > 0) counts += Counted(report.warnings, "warning", "warnings");
+    text += "summary: " + counts + ", as above:\n" + report.summary;
+  }
+  if (report.faults == 0) return text + "ready: the sensor will work in " + folder + "\n";
+  return text + Counted(report.faults, "finding", "findings") +
+         " to mend before the monitor runs the sensor in " + folder + "\n";
+}
+
 }  // namespace
 
 int RunInstallCheck(const std::vector<std::string>& args, const std::string& own_folder,
@@ -577,13 +847,8 @@ int RunInstallCheck(const std::vector<std::string>& args, const std::string& own
   CheckProfiles(folder, names, setting.table, report);
   CheckListings(folder, names, report);
   CheckSensorPathFile(folder, report);
-  if (report.faults == 0) {
-    report.text += "ready: the sensor will work in " + folder + "\n";
-  } else {
-    report.text += std::to_string(report.faults) + (report.faults == 1 ? " finding" : " findings") +
-                   " to mend before the monitor runs the sensor in " + folder + "\n";
-  }
   std::fputs(report.text.c_str(), out);
+  std::fputs(Summary(report, folder).c_str(), out);
   return report.faults == 0 ? ToolSuccess : ToolFailure;
 }
 
