@@ -1,8 +1,13 @@
 #include "tools/loaded_rfc_library.h"
 
+#include <cstdio>
+
+#include "platform/files.h"
 #include "platform/library_loader.h"
 #include "platform/program_folder.h"
 #include "rfc_library.h"
+#include "tools/install_check.h"
+#include "tools/pe_image.h"
 
 namespace quillmark {
 
@@ -27,8 +32,91 @@ RfcFunctions Loaded;
 
 #if defined(_WIN32)
 constexpr const char* RfcLibraryName = "librfc32.dll";
+constexpr char Separator = '\\';
 #else
 constexpr const char* RfcLibraryName = "librfc32.so";
+constexpr char Separator = '/';
+#endif
+
+// The archive packs the bridge to the NW RFC library in a folder of its own,
+// so that it never takes the vendor's classic library's place unasked.
+constexpr const char* BridgeFolder = "nwrfc";
+
+std::string InFolder(const std::string& folder, const std::string& name) {
+  return folder.empty() || folder.back() == Separator ? folder + name : folder + Separator + name;
+}
+
+bool FileThere(const std::string& path) {
+  std::FILE* file = OpenNativeFile(path, "rb");
+  if (file == nullptr) return false;
+  std::fclose(file);
+  return true;
+}
+
+// Whether the loader could have found the library at all: beside the tool,
+// or (on Windows) in the system folder, the Windows folder or along PATH.
+bool LibraryAnywhere() {
+  if (FileThere(InFolder(ProgramFolder(), RfcLibraryName))) return true;
+#if defined(_WIN32)
+  if (FileThere(RfcLibraryName)) return true;  // the working folder, which the loader tries too
+  for (const std::string& folder : LibrarySearchFolders()) {
+    if (FileThere(InFolder(folder, RfcLibraryName))) return true;
+  }
+#endif
+  return false;
+}
+
+// No library where the loader looks: the words that say so, and the mend;
+// the bridge left in the archive's folder for it is named.
+std::string MissingLibraryText() {
+  const std::string name = RfcLibraryName;
+  const std::string bridge = std::string(BridgeFolder) + Separator + name;
+  std::string text = name + " is not beside this tool";
+#if defined(_WIN32)
+  text += " nor where Windows looks for it (the system folder, the Windows folder, PATH)";
+#endif
+  if (FileThere(InFolder(InFolder(ProgramFolder(), BridgeFolder), name))) {
+    return text + "; " + bridge +
+           " here is the bridge to the NW RFC library, left in its folder as the archive packs "
+           "it: on a probe with the NW RFC library copy " +
+           bridge + " beside quillmark.exe, on one with the classic RFC library the vendor's " +
+           name;
+  }
+  return text + ": copy the vendor's classic RFC library " + name +
+         " beside quillmark.exe, or on a probe with the NW RFC library the bridge " + bridge +
+         " of the archive";
+}
+
+#if defined(_WIN32)
+// The tool is built for one machine type, as quillmark.exe of its archive.
+constexpr std::uint16_t ToolMachine = sizeof(void*) == 8 ? MachineX64 : MachineX86;
+
+// The library file beside the tool, read whole up to the size of the largest
+// library there is; empty when there is no such file.
+std::string LibraryBytes() {
+  std::FILE* file = OpenNativeFile(InFolder(ProgramFolder(), RfcLibraryName), "rb");
+  if (file == nullptr) return "";
+  std::string bytes;
+  char block[65536];
+  std::size_t count = 0;
+  while (bytes.size() < PeImageMaximum && (count = std::fread(block, 1, sizeof block, file)) > 0) {
+    bytes.append(block, count);
+  }
+  std::fclose(file);
+  return bytes;
+}
+
+// A library beside the tool built for the other machine type: why the
+// loader refused it, in words that name both types; empty for any other.
+std::string OtherMachineNote() {
+  const PeImage image = ReadPeImage(LibraryBytes());
+  if (!image.valid || image.machine == ToolMachine) return "";
+  return ": it is a " + MachineText(image.machine) + " library, and this tool is a " +
+         MachineText(ToolMachine) +
+         " program like quillmark.exe of its archive: Windows loads a library only into a "
+         "program of its own type; copy the library of this type, or use the programs of the "
+         "other archive";
+}
 #endif
 
 template <typename Function>
@@ -49,10 +137,18 @@ RfcLibraryLoad LoadRfcLibrary() {
   const LoadedLibrary library = LoadSharedLibrary(ProgramFolder() + "/" + RfcLibraryName);
 #endif
   if (library.Handle == nullptr) {
+    if (!LibraryAnywhere()) {
+      load.Failure = MissingLibraryText();
+      return load;
+    }
     load.Failure = RfcLibraryName + std::string(" could not be loaded: ") + library.Failure;
+#if defined(_WIN32)
+    load.Failure += OtherMachineNote();
+#endif
     return load;
   }
   load.File = LibraryFile(library);
+  load.Bridge = LibraryFunction(library, BridgeMarkFunction) != nullptr;
   std::string missing;
   RfcFunctions found;
   Find(library, "RfcEnvironment", found.Environment, missing);

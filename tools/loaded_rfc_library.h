@@ -13,6 +13,7 @@ struct RfcLibraryLoad {
   bool Loaded = false;
   std::string File;     // where the library was loaded from
   std::string Failure;  // why it was not: the loader's reason, or the function it lacks
+  bool Bridge = false;  // the bridge to the NW RFC library, not the classic library
 };
 
 // Loads the library that the sensor beside the tool would use: on Windows

@@ -50,6 +50,12 @@ constexpr const char* TestUsage =
     "and the sensor logs on with the profile again.\n"
     "Exit code 0 when the sensor would measure the system, 1 when it would not.\n";
 
+#if defined(_WIN32)
+constexpr const char* NwLibraryFile = "sapnwrfc.dll";
+#else
+constexpr const char* NwLibraryFile = "libsapnwrfc.so";
+#endif
+
 // The most of the library's trace file that is shown of one step.
 constexpr std::size_t TraceBlockShown = 8192;
 
@@ -132,6 +138,30 @@ std::uint64_t TraceFileSize() {
   EndTest(ToolFailure);
 }
 
+// A profile the search did not find, saved by an editor under the name with
+// ".txt" added in one of the places it tried: the note that says so.
+std::string SavedAsTextNote(const SensorSearchLog& log) {
+  for (const SensorSearchLog::Try& attempt : log.Tried) {
+    const std::string note = TextExtensionNote(attempt.Path);
+    if (!note.empty()) return note;
+  }
+  return "";
+}
+
+// Where the search found a profile that the Path-Usage check refuses, and
+// why it refuses it there.
+std::string RefusedPlace(const SensorSearchResult& search) {
+  if (!search.Directory.empty()) {
+    return "found in the folder " + Shown(search.Directory) +
+           ", whose name does not end in ExeXml: the sensor refuses a profile there";
+  }
+  // Without a path file the sensor tries the working folder first, by no
+  // name but the profile's own.
+  return "found in the working folder, which the sensor knows by no name that could end in "
+         "ExeXml, so it refuses the profile there: write the path file " +
+         std::string(SensorPathFile) + " naming the custom sensor folder, and it looks there";
+}
+
 // Where the sensor finds the profile: beside a frontend in the working
 // folder, else by its search of the monitor's folders.
 std::FILE* LocateProfile(const std::string& name) {
@@ -148,18 +178,20 @@ std::FILE* LocateProfile(const std::string& name) {
     }
     return profile;
   }
-  const SensorSearchResult search = SearchSensorDirectory(name, nullptr);
+  SensorSearchLog log;
+  const SensorSearchResult search = SearchSensorDirectory(name, &log);
   switch (search.Outcome) {
     case SensorSearchOutcome::Found:
       Say("profile: " + Shown(search.Directory + name) + ", found by the sensor's search");
       Params.ProfilePath = search.Directory + name;
       return search.Profile;
     case SensorSearchOutcome::ProfileMissing:
-      Say("profile: not found (\"quillmark-profile where " + name + "\" shows the search)");
+      Say("profile: not found" + SavedAsTextNote(log) + " (\"quillmark-profile where " + name +
+          "\" shows the search)");
       SensorReports(MissingProfileText(name));
     case SensorSearchOutcome::InvalidPathUsage:
       if (search.Profile != nullptr) std::fclose(search.Profile);
-      Say("profile: found in a folder that is no ExeXml folder (\"quillmark-profile where " + name +
+      Say("profile: " + RefusedPlace(search) + " (\"quillmark-profile where " + name +
           "\" shows the search)");
       SensorReports(InvalidPathUsageText());
   }
@@ -175,8 +207,20 @@ void ReadProfile(std::FILE* profile, const std::string& name) {
 
 std::string OrNone(const std::string& value) { return value.empty() ? "none" : Shown(value); }
 
+// What the bridge hands the NW RFC library of the logon options: it reaches
+// an application server by its host and system number, never through the
+// gateway that the classic library follows.
+std::string BridgeTarget(const SystemProfileRecord& profile) {
+  if (profile.Mode == "R/2") {
+    return "an R/2 system, which the NW RFC library cannot reach: the bridge refuses the logon";
+  }
+  return "the application server " + OrNone(profile.Hostname) + ", system number " +
+         Shown(profile.Sysnr) + ", which the bridge passes on (the NW RFC library does not use " +
+         "the gateway and service of the profile)";
+}
+
 // The logon data as the library is given them, but the password.
-void DescribeLogon() {
+void DescribeLogon(bool bridge) {
   const SystemProfileRecord& profile = SystemProfile;
   const std::string description = DescriptionFileName(profile.Destination);
   if (!description.empty() && FileExists(description)) {
@@ -187,7 +231,9 @@ void DescribeLogon() {
     return;
   }
   std::string target;
-  if (profile.Mode == "R/2") {
+  if (bridge) {
+    target = BridgeTarget(profile);
+  } else if (profile.Mode == "R/2") {
     target = "an R/2 system through the gateway " + OrNone(profile.Gwhost) + ", service " +
              OrNone(profile.Gwservice);
   } else {
@@ -200,14 +246,80 @@ void DescribeLogon() {
       Shown(profile.Language) + ", " + target + "; the password is not shown");
 }
 
+// The step under way, for the error handler that the library calls in it.
+struct StepUnderWay {
+  const char* Name = "logon";
+  std::chrono::steady_clock::time_point Start;
+  std::uint64_t TraceOffset = 0;
+};
+StepUnderWay Step;
+
+// How long the logon took, until the first call has told whether the system
+// accepted the sign-on: a library may hand out a handle for any sign-on and
+// have the system check it only at the first call. Empty once said.
+std::string LogonTook;
+
+void SayLogonDone() {
+  if (LogonTook.empty()) return;
+  Say("logon: done in " + LogonTook);
+  LogonTook.clear();
+}
+
+void SayRefusalKept() {
+  if (!RfcLogon.RefusalKept) return;
+  Say("the system refused the profile's logon: the sensor does not log on with it again "
+      "until the profile changes or this test succeeds (kept in " +
+      std::string(RefusedLogonFile) + ")");
+}
+
+// A call that fails is reported by the library to the error handler, where it
+// ends the sensor's run: here it ends the step with its reason, and the test
+// with what the sensor would print.
+void RFC_CALL HandleTestRfcError(const char* operation) {
+  static bool running = false;
+  if (running) {
+    Say("the library failed again in " + Shown(operation == nullptr ? "" : operation) +
+        " while the error handler asked it for its last error");
+    EndTest(ToolFailure);
+  }
+  running = true;
+  // The sensor's own document of a call under way is not what it prints: its
+  // run ends here with the error alone.
+  DropHeldOutput();
+  const std::string called = operation == nullptr ? "" : operation;
+  RFC_ERROR_INFO info;
+  std::memset(&info, 0, sizeof info);
+  RfcLastError(&info);
+  info.key[sizeof info.key - 1] = '\0';
+  info.message[sizeof info.message - 1] = '\0';
+  // Remembered as the sensor remembers a sign-on refused at its first call.
+  NoteHandledError(info.key, info.message);
+  const std::string step = Step.Name;
+  if (IsCredentialRefusal(info.key) && !LogonTook.empty()) {
+    Say("logon: the library gave a handle in " + LogonTook +
+        "; the system checks the sign-on at the first call");
+    LogonTook.clear();
+    Say(step + ": the system refused the sign-on after " + Took(Step.Start) + ": " +
+        LogonFailureReason(info.message, SystemProfile.Password));
+  } else {
+    SayLogonDone();
+    Say(step + ": failed after " + Took(Step.Start) + " in " + Shown(called) +
+        ", reported to the error handler");
+  }
+  ShowLibraryReason(Step.TraceOffset);
+  SayRefusalKept();
+  SensorReports(RfcErrorText(called, info.key, info.message, ""));
+}
+
 void InstallTestErrorHandler() {
-  ErrorHandler.Environment.errorhandler = HandleRfcError;
+  ErrorHandler.Environment.errorhandler = HandleTestRfcError;
   ErrorHandler.Environment.allocate = nullptr;
   RfcEnvironment(&ErrorHandler.Environment);
 }
 
 void FailCall(const char* step, std::chrono::steady_clock::time_point start,
               std::uint64_t trace_offset) {
+  SayLogonDone();
   Say(std::string(step) + ": failed after " + Took(start) + ": " + std::string(ReportText()));
   ShowLibraryReason(trace_offset);
   RfcClose(Connection);
@@ -224,8 +336,10 @@ void RunCall(const char* step, Call call, std::string (*done)() = nullptr) {
   CallState = "ERR";
   const std::uint64_t trace_offset = TraceFileSize();
   const auto start = std::chrono::steady_clock::now();
+  Step = {step, start, trace_offset};
   call(Connection);
   if (CallState != "OK") FailCall(step, start, trace_offset);
+  SayLogonDone();
   Say(std::string(step) + ": done in " + Took(start) + (done == nullptr ? "" : done()));
 }
 
@@ -250,8 +364,11 @@ int TestLogon(const std::string& name) {
         "folder)");
     EndTest(ToolFailure);
   }
-  Say("library: " + Shown(library.File));
-  DescribeLogon();
+  Say("library: " + Shown(library.File) +
+      (library.Bridge ? ": the bridge to the NW RFC library, which logs on through " +
+                            std::string(NwLibraryFile)
+                      : ""));
+  DescribeLogon(library.Bridge);
 
   // The test logs on whatever the sensor remembers: it is how an
   // administrator tells the sensor that the password was mended.
@@ -261,19 +378,17 @@ int TestLogon(const std::string& name) {
   InstallTestErrorHandler();
   std::uint64_t trace_offset = TraceFileSize();
   auto start = std::chrono::steady_clock::now();
+  Step = {"logon", start, trace_offset};
   std::fflush(Out);
   Connection = OpenRfcConnection();
   if (Connection == RFC_HANDLE_NULL) {
     Say("logon: failed after " + Took(start));
     ShowLibraryReason(trace_offset);
-    if (NoteFailedLogon().Kept) {
-      Say("the system refused the profile's logon: the sensor does not log on with it again "
-          "until the profile changes or this test succeeds (kept in " +
-          std::string(RefusedLogonFile) + ")");
-    }
+    if (NoteFailedLogon().Kept) SayRefusalKept();
     SensorReports(RfcOpenFailedText(SystemProfile.Destination));
   }
-  Say("logon: done in " + Took(start));
+  // Said with the first call's outcome, which proves the sign-on.
+  LogonTook = Took(start);
 
   RunCall("GET_CPU_ALL", QueryCpuCollector);
   // The sign-on is proven: the sensor logs on with the profile again.
@@ -296,6 +411,7 @@ int TestLogon(const std::string& name) {
   CallState = "ERR";
   trace_offset = TraceFileSize();
   start = std::chrono::steady_clock::now();
+  Step = {"DB_ORA_CURRENT_SIZES", start, trace_offset};
   QueryTablespaceStates(Connection);
   const bool measured = CallState == "OK";
   // The run prints the rest of the document (its channels) as it ends.

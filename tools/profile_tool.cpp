@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdlib>
 #include <map>
+#include <optional>
 
 #include "config/profile_format.h"
 #include "config/refused_logons.h"
@@ -28,7 +29,8 @@ constexpr const char* MainUsage =
     "\n"
     "Commands:\n"
     "  scramble     read a password from standard input and print its stored field\n"
-    "  new          print a whole profile; the password is read from standard input\n"
+    "  new          print or write (--output) a whole profile; the password is read\n"
+    "               from standard input\n"
     "  listing      print lines of the listing files of a multi-system run\n"
     "  check FILE   say whether a profile, listing or path file is valid, and what is\n"
     "               wrong\n"
@@ -57,15 +59,18 @@ constexpr const char* ScrambleUsage =
 constexpr const char* NewUsage =
     "Usage: quillmark-profile new --extcompany X --destination D --client C --user U\n"
     "         --language L --mode M --hostname H --sysnr N --gwhost G --gwservice S\n"
-    "         [--trailing-blank] < PASSWORD-FILE\n"
+    "         [--trailing-blank] [--output FILE] < PASSWORD-FILE\n"
     "\n"
-    "Prints a whole system profile on standard output. The password is read from\n"
-    "standard input and stored scrambled. Every option is required; each value has at\n"
-    "most 60 characters and at least the length the sensor requires (extcompany 2,\n"
-    "destination 3, client 3, user 2, password 2, language 1, mode 3, hostname 2,\n"
-    "sysnr 2, gwhost 2, gwservice 2). A password from a pipe or file that ends with a\n"
-    "blank is refused (cmd's \"echo pw | ...\" adds one: write \"echo pw| ...\") unless\n"
-    "--trailing-blank says the blank belongs to it.\n";
+    "Prints a whole system profile on standard output, or with --output writes it to\n"
+    "FILE: whole, and only when every value and the password are good, so that a\n"
+    "refused profile leaves no file (\"> FILE\" leaves an empty one); an existing\n"
+    "FILE is replaced. The password is read from standard input and stored\n"
+    "scrambled. Each value option is required: a value has at most 60 characters\n"
+    "and at least the length the sensor requires (extcompany 2, destination 3,\n"
+    "client 3, user 2, password 2, language 1, mode 3, hostname 2, sysnr 2, gwhost 2,\n"
+    "gwservice 2). A password from a pipe or file that ends with a blank is refused\n"
+    "(cmd's \"echo pw | ...\" adds one: write \"echo pw| ...\") unless --trailing-blank\n"
+    "says the blank belongs to it.\n";
 
 constexpr const char* CheckUsage =
     "Usage: quillmark-profile check FILE\n"
@@ -255,6 +260,26 @@ const ProfileField* FieldOfOption(std::string_view option) {
   return nullptr;
 }
 
+constexpr const char* OutputOption = "--output";
+
+// The profile written to `path` in one step: beside it under a name of its
+// own first, then put in its place, so that no reader (and no sensor started
+// meanwhile) ever sees part of it, and a write that fails leaves no file.
+bool WriteProfileFile(const std::string& path, const std::string& text, std::FILE* err) {
+  const std::string partial = path + ".quillmark-new";
+  std::FILE* file = OpenFile(partial, "w");
+  if (file == nullptr) {
+    Message(err, "cannot write " + partial + ", beside " + path + ": no profile written");
+    return false;
+  }
+  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  const bool closed = std::fclose(file) == 0;
+  if (written && closed && ReplaceFileWith(partial, path)) return true;
+  RemoveFile(partial);
+  Message(err, "cannot write " + path + ": no profile written");
+  return false;
+}
+
 int RunNew(const std::vector<std::string>& args, std::FILE* in, std::FILE* out, std::FILE* err,
            std::uint32_t seed) {
   if (IsHelp(args)) {
@@ -263,12 +288,23 @@ int RunNew(const std::vector<std::string>& args, std::FILE* in, std::FILE* out, 
   }
   std::map<const ProfileField*, std::string> values;
   bool trailing_blank_meant = false;
+  std::optional<std::string> output;
   for (std::size_t i = 1; i < args.size(); ++i) {
     std::string option;
     std::string value;
     const bool has_value = SplitOptionValue(args[i], option, value);
     if (option == TrailingBlankOption && !has_value) {
       trailing_blank_meant = true;
+      continue;
+    }
+    if (option == OutputOption) {
+      if (!has_value) {
+        if (i + 1 >= args.size()) return UsageError(err, option + " needs a value", "new");
+        value = args[++i];
+      }
+      if (output) return UsageError(err, option + " is given twice", "new");
+      if (value.empty()) return UsageError(err, option + " needs a file name", "new");
+      output = value;
       continue;
     }
     if (option == "--password") {
@@ -308,7 +344,12 @@ int RunNew(const std::vector<std::string>& args, std::FILE* in, std::FILE* out, 
   for (const ProfileField& field : ProfileFields) {
     texts.push_back(&field == &PasswordField() ? field_text : values[&field]);
   }
-  std::fputs(ProfileText(texts).c_str(), out);
+  if (!output) {
+    std::fputs(ProfileText(texts).c_str(), out);
+    return ToolSuccess;
+  }
+  if (!WriteProfileFile(*output, ProfileText(texts), err)) return ToolFailure;
+  std::fprintf(out, "%s: written\n", output->c_str());
   return ToolSuccess;
 }
 

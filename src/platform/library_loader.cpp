@@ -8,15 +8,46 @@
 
 namespace quillmark {
 
+std::string WithInsertsFilled(std::string_view text, std::string_view first) {
+  std::string filled;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%' || i + 1 == text.size()) {
+      filled += text[i];
+      continue;
+    }
+    const char next = text[++i];
+    if (next >= '1' && next <= '9') {
+      std::size_t end = i + 1;
+      while (end < text.size() && end < i + 2 && text[end] >= '0' && text[end] <= '9') ++end;
+      // An insert's own format ("%1!s!") goes with it.
+      if (end < text.size() && text[end] == '!') {
+        const std::size_t close = text.find('!', end + 1);
+        if (close != std::string_view::npos) end = close + 1;
+      }
+      if (next == '1' && (end == i + 1 || text[i + 1] == '!')) filled += first;
+      i = end - 1;
+    } else if (next == 'n' || next == 'r') {
+      filled += ' ';
+    } else if (next == '0') {
+      break;  // the text ends here
+    } else {
+      filled += next;  // "%%", "%.", "%!": the character itself
+    }
+  }
+  return filled;
+}
+
 #if defined(_WIN32)
 
 namespace {
 
-std::string SystemMessage(DWORD code) {
+std::string SystemMessage(DWORD code, const std::string& path) {
   char text[512];
+  // Formatted without its inserts, which are then filled here: the loader's
+  // texts name the file as "%1" ("Bad EXE format for %1").
   const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                                       nullptr, code, 0, text, sizeof text, nullptr);
-  std::string message(text, length);
+  std::string message = WithInsertsFilled(std::string_view(text, length), path);
   while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
                               message.back() == ' ' || message.back() == '.')) {
     message.pop_back();
@@ -40,7 +71,7 @@ LoadedLibrary LoadSharedLibrary(const std::string& path) {
                 : LoadLibraryA(path.c_str()));
   const DWORD error = GetLastError();
   SetErrorMode(mode);
-  if (library.Handle == nullptr) library.Failure = SystemMessage(error);
+  if (library.Handle == nullptr) library.Failure = SystemMessage(error, path);
   return library;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace quillmark {
 
@@ -17,6 +18,11 @@ struct LoadedLibrary {
 // program imports: the program's own folder first; for a path with a folder,
 // the libraries it needs are looked for in that folder first.
 LoadedLibrary LoadSharedLibrary(const std::string& path);
+
+// A system message formatted without its inserts, made whole: "%1" becomes
+// `first` (the loader's texts name the file so), any other insert nothing,
+// "%n" a blank, "%%" a percent sign; "%0" ends the text.
+std::string WithInsertsFilled(std::string_view text, std::string_view first);
 
 // The file the library was loaded from, as the system names it; empty when
 // it cannot be told.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "config/system_profile.h"
+#include "platform/library_loader.h"
 #include "records/run_records.h"
 
 namespace quillmark {
@@ -102,6 +103,25 @@ TEST(ProfileToolTest, NewRefusesWhatWouldMakeAnInvalidProfile) {
     EXPECT_EQ(run.code, c.code) << c.message;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
+  }
+}
+
+// The loader's messages as the system formats them without their inserts:
+// what the tool shows of them names the file and leaves no "%" code in.
+TEST(ProfileToolTest, SystemMessagesGetTheirInsertsFilled) {
+  const struct {
+    const char* text;
+    const char* filled;
+  } cases[] = {
+      {"Bad EXE format for %1.", "Bad EXE format for librfc32.dll."},
+      {"%1 is not a valid Win32 application.", "librfc32.dll is not a valid Win32 application."},
+      {"%1!s! and %2 and %12", "librfc32.dll and  and "},
+      {"line%nbreak 100%% done%0 unseen", "line break 100% done"},
+      {"no inserts at all", "no inserts at all"},
+      {"a lone % at the end %", "a lone  at the end %"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(WithInsertsFilled(c.text, "librfc32.dll"), c.filled) << c.text;
   }
 }
 
