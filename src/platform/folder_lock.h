@@ -12,7 +12,8 @@ namespace quillmark {
 
 enum class FolderLockState {
   Held,      // this process holds the lock
-  NoFile,    // the lock file cannot be had (a read-only folder): none to honour
+  NoFile,    // the lock file cannot be made (a read-only folder): none to honour
+  Blocked,   // a folder, link, device or FIFO has the lock file's name: no lock can be had
   TimedOut,  // another sensor held it for the whole wait
 };
 
@@ -23,7 +24,8 @@ struct FolderLock {
 
 // Takes the lock on the file at the path (created when missing), waiting at
 // most `wait` while another process holds it. A link, a folder, a device or
-// a FIFO there is no lock file (NoFile), and is never waited on.
+// a FIFO there is no lock file and is never waited on (Blocked): the callers
+// must not take it for a folder where no lock is needed.
 FolderLock TakeFolderLock(std::string_view windows_path, std::chrono::milliseconds wait);
 
 // Lets the lock go and closes its file; a lock not held is left as it is.

@@ -18,7 +18,7 @@ namespace {
 
 // The sensor gives up on a logon before the library is asked: why, for the
 // failed logon's reason.
-RFC_HANDLE NotAsked(const char* why) {
+RFC_HANDLE NotAsked(const std::string& why) {
   RfcLogon.NotAskedWhy = why;
   return RFC_HANDLE_NULL;
 }
@@ -60,6 +60,16 @@ RFC_HANDLE OpenWithDescription(std::FILE* found, const std::string& description_
   if (lock.State == FolderLockState::TimedOut) {
     std::fclose(found);
     return NotAsked("another sensor's logon through a description file held the folder's lock");
+  }
+  // Without its lock this logon could read another sensor's copy: it fails
+  // rather than go on untaken turns in silence.
+  if (lock.State == FolderLockState::Blocked) {
+    std::fclose(found);
+    const std::string why = std::string(DescriptionLockFile) +
+                            " in the working folder is no file (a folder, link or pipe in its "
+                            "place): the logons through a description file cannot take turns";
+    WriteTraceLine(RFC_HANDLE_NULL, "RfcOpenEx not tried:", why.c_str());
+    return NotAsked(why);
   }
   const RFC_HANDLE handle = OpenThroughDescription(found, description_file);
   ReleaseFolderLock(lock);

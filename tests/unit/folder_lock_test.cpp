@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "scratch_folder.h"
 
@@ -31,17 +33,30 @@ TEST_F(FolderLockTest, OneHolderAtATimeAndTheFileStays) {
   ReleaseFolderLock(second);
 }
 
-// No lock file to be had: never waited on, never written through.
+// No lock file to be had: never waited on, never written through; where
+// something that is no file has its name, the callers are told so, apart
+// from a folder where no file can be made.
 TEST_F(FolderLockTest, NoLockFileWhereAFileCannotBe) {
   WriteFile("target", "keep me");
   std::filesystem::create_symlink("target", "symbolic");
+  std::filesystem::create_symlink("nowhere", "dangling");
   std::filesystem::create_directory("folder");
   ASSERT_EQ(mkfifo("fifo", 0666), 0);
-  for (const char* name : {"symbolic", "folder", "fifo", "missing-folder/Quillmark.Lck"}) {
+  const std::vector<std::pair<const char*, FolderLockState>> cases = {
+      {"symbolic", FolderLockState::Blocked},
+      {"dangling", FolderLockState::Blocked},
+      {"folder", FolderLockState::Blocked},
+      {"fifo", FolderLockState::Blocked},
+      {"missing-folder/Quillmark.Lck", FolderLockState::NoFile},
+  };
+  for (const auto& [name, state] : cases) {
+    const auto before = std::chrono::steady_clock::now();
     FolderLock lock = TakeFolderLock(name, milliseconds(10000));
-    EXPECT_EQ(lock.State, FolderLockState::NoFile) << name;
+    EXPECT_EQ(lock.State, state) << name;
+    EXPECT_LT(std::chrono::steady_clock::now() - before, milliseconds(1000)) << name;
   }
   EXPECT_EQ(ReadFile("target"), "keep me");
+  EXPECT_FALSE(std::filesystem::exists("nowhere"));
 }
 
 }  // namespace
