@@ -7,7 +7,7 @@ folder differently, on a line wider than Notepad's page of 100 characters or sti
 table row or code fence, and on a word of a page that its text in the archive lost or moved."""
 
 import argparse
-import importlib.util
+import importlib
 import os
 import re
 import subprocess
@@ -98,11 +98,8 @@ def check_width(files, failures):
 
 
 def make_dist_module():
-    spec = importlib.util.spec_from_file_location("make_dist",
-                                                  os.path.join(ROOT, "scripts", "make_dist.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    sys.path.insert(0, os.path.join(ROOT, "scripts"))
+    return importlib.import_module("make_dist")
 
 
 def read_text(path):

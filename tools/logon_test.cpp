@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <system_error>
@@ -119,11 +118,7 @@ void ShowTraceBlock(std::uint64_t offset) {
 }
 
 void ShowLibraryReason(std::uint64_t trace_offset) {
-  RFC_ERROR_INFO info;
-  std::memset(&info, 0, sizeof info);
-  RfcLastError(&info);
-  info.key[sizeof info.key - 1] = '\0';
-  info.message[sizeof info.message - 1] = '\0';
+  const RFC_ERROR_INFO info = LibraryLastError();
   Say("the library's last error: key " + Shown(info.key) + ", message " + Shown(info.message));
   ShowTraceBlock(trace_offset);
 }
@@ -287,11 +282,7 @@ void RFC_CALL HandleTestRfcError(const char* operation) {
   // run ends here with the error alone.
   DropHeldOutput();
   const std::string called = operation == nullptr ? "" : operation;
-  RFC_ERROR_INFO info;
-  std::memset(&info, 0, sizeof info);
-  RfcLastError(&info);
-  info.key[sizeof info.key - 1] = '\0';
-  info.message[sizeof info.message - 1] = '\0';
+  const RFC_ERROR_INFO info = LibraryLastError();
   // Remembered as the sensor remembers a sign-on refused at its first call.
   NoteHandledError(info.key, info.message);
   const std::string step = Step.Name;

@@ -1,5 +1,6 @@
 #include "config/refused_logons.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
@@ -136,15 +137,20 @@ void DropGoneProfiles(std::vector<RefusedLogon>& entries) {
   std::erase_if(entries, [](const RefusedLogon& entry) { return !FilePresent(entry.Path); });
 }
 
-std::vector<RefusedLogon>::iterator EntryOf(std::vector<RefusedLogon>& entries,
-                                            std::string_view full_path) {
-  for (auto entry = entries.begin(); entry != entries.end(); ++entry) {
-    if (SamePath(entry->Path, full_path)) return entry;
-  }
-  return entries.end();
+// The entry of the profile at the full path, for reading or for changing.
+template <typename Entries>
+auto EntryOf(Entries& entries, std::string_view full_path) {
+  return std::find_if(entries.begin(), entries.end(), [full_path](const RefusedLogon& entry) {
+    return SamePath(entry.Path, full_path);
+  });
 }
 
 }  // namespace
+
+std::string RefusedAtTimeOfDay(const RefusedLogon& entry) {
+  // "YYYY-MM-DD HH:MM": the part after the date and its blank.
+  return entry.When.substr(WhenLength - 5);
+}
 
 std::optional<std::vector<RefusedLogon>> ParseRefusedLogons(std::string_view text) {
   std::vector<RefusedLogon> entries;
@@ -221,11 +227,9 @@ std::vector<RefusedLogon> ReadRefusedLogons(std::string_view folder) {
 std::optional<RefusedLogon> EntryOfProfile(const std::vector<RefusedLogon>& entries,
                                            std::string_view profile_path) {
   if (entries.empty()) return std::nullopt;
-  const std::string full_path = FullPathOf(profile_path);
-  for (const RefusedLogon& entry : entries) {
-    if (SamePath(entry.Path, full_path)) return entry;
-  }
-  return std::nullopt;
+  const auto entry = EntryOf(entries, FullPathOf(profile_path));
+  if (entry == entries.end()) return std::nullopt;
+  return *entry;
 }
 
 std::optional<RefusedLogon> FindRefusedLogon(std::string_view profile_path) {

@@ -41,6 +41,9 @@ struct RefusedLogon {
   std::string Reason;        // the library's reason, one line
 };
 
+// The time of day of the refusal, "HH:MM", as the messages show it.
+std::string RefusedAtTimeOfDay(const RefusedLogon& entry);
+
 // The entries of a file's text, in the order written (oldest first); no
 // value when the text is not such a file.
 std::optional<std::vector<RefusedLogon>> ParseRefusedLogons(std::string_view text);

@@ -1,7 +1,5 @@
 #include "rfc/logon_refusal.h"
 
-#include <cstring>
-
 #include "records/run_records.h"
 #include "rfc/rfc_failure.h"
 
@@ -46,6 +44,8 @@ std::optional<RefusedLogon> RestingRefusal() {
   const std::optional<RefusedLogon> entry = FindRefusedLogon(Params.ProfilePath);
   RfcLogon.RefusalKept = entry.has_value();
   if (!entry || !RefusalHolds(*entry, Params.ProfilePath)) return std::nullopt;
+  WriteTraceLine(RFC_HANDLE_NULL, "RfcOpen not tried: logon refused at",
+                 (entry->When + " (" + entry->Reason + ")").c_str());
   return entry;
 }
 
@@ -55,11 +55,7 @@ FailedLogon NoteFailedLogon() {
     failed.Reason = RfcLogon.NotAskedWhy;
     return failed;
   }
-  RFC_ERROR_INFO info;
-  std::memset(&info, 0, sizeof info);
-  RfcLastError(&info);
-  info.key[sizeof info.key - 1] = '\0';
-  info.message[sizeof info.message - 1] = '\0';
+  const RFC_ERROR_INFO info = LibraryLastError();
   failed.Reason = LogonFailureReason(info.message, SystemProfile.Password);
   failed.Kept = IsCredentialRefusal(info.key) && KeepRefusal(info.message);
   return failed;

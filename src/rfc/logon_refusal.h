@@ -26,8 +26,8 @@ bool IsCredentialRefusal(std::string_view key);
 std::string LogonFailureReason(std::string_view message, std::string_view password);
 
 // Before a logon with the profile at Params.ProfilePath: the refusal it
-// rests on (kept for this very file), if any. Also remembers whether the
-// profile has an entry at all, for NoteSignOnProven.
+// rests on (kept for this very file), if any, said in the trace lines. Also
+// remembers whether the profile has an entry at all, for NoteSignOnProven.
 std::optional<RefusedLogon> RestingRefusal();
 
 struct FailedLogon {

@@ -128,13 +128,7 @@ void RFC_CALL HandleRfcError(const char* operation) {
   if (!ReportAsDocument()) PendingReport = "RFC error\n";
   PrintReportLine("operation/code", operation);
 
-  RFC_ERROR_INFO info;
-  std::memset(&info, 0, sizeof info);
-  RfcLastError(&info);
-  Terminate(info.key);
-  Terminate(info.status);
-  Terminate(info.message);
-  Terminate(info.intstat);
+  const RFC_ERROR_INFO info = LibraryLastError();
   ErrorHandler.Key = info.key;
   ErrorHandler.Message = info.message;
   // A library that checks the sign-on only at the first call reports its
@@ -149,6 +143,17 @@ void RFC_CALL HandleRfcError(const char* operation) {
   RfcClose(RFC_HANDLE_NULL);
   CloseHandlerReport();
   EndProcess(ExitLibraryError);
+}
+
+RFC_ERROR_INFO LibraryLastError() {
+  RFC_ERROR_INFO info;
+  std::memset(&info, 0, sizeof info);
+  RfcLastError(&info);
+  Terminate(info.key);
+  Terminate(info.status);
+  Terminate(info.message);
+  Terminate(info.intstat);
+  return info;
 }
 
 void NoteTraceFile() {

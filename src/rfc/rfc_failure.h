@@ -14,6 +14,11 @@ namespace quillmark {
 // directory. Every sensor started in that folder writes to the same one.
 inline constexpr const char* LibraryTraceFile = "Dev_Rfc.Trc";
 
+// The library's last error, read into a cleared record with every text
+// terminated: a library that fills one to its last byte must not make a
+// reader read past it.
+RFC_ERROR_INFO LibraryLastError();
+
 // Appends the reason found in "Dev_Rfc.Trc" (or a hint) to the report buffer.
 void AppendTraceReason();
 

@@ -69,7 +69,7 @@ constexpr int RfcOpenFailedNumber = 1011;
 // A resting profile in the failed list: "not tried, refused at 14:56: Name
 // or password is incorrect".
 std::string NotTriedNote(const RefusedLogon& refusal) {
-  return "not tried, refused at " + refusal.When.substr(11, 5) + ": " + refusal.Reason;
+  return "not tried, refused at " + RefusedAtTimeOfDay(refusal) + ": " + refusal.Reason;
 }
 
 // A failed system in the failed list: its entry with the number of the
@@ -95,7 +95,6 @@ int MeasureSystem() {
   // A profile the system refused before is not tried: each try would count
   // towards locking its user.
   if (const std::optional<RefusedLogon> refusal = RestingRefusal()) {
-    NotTriedText(*refusal);
     SystemFailedNote = NotTriedNote(*refusal);
     SystemFailed = true;
     return RfcOpenFailedNumber;

@@ -58,11 +58,8 @@ void FailStep() {
 bool StepFailed() { return CallState == "ERR"; }
 
 std::string NotTriedText(const RefusedLogon& refusal) {
-  const std::string refused_at = refusal.When.substr(11, 5);
-  WriteTraceLine(RFC_HANDLE_NULL, "RfcOpen not tried: logon refused at",
-                 (refusal.When + " (" + refusal.Reason + ")").c_str());
   return RfcOpenFailedText(SystemProfile.Destination) +
-         LogonNotTriedReason(refused_at, refusal.Reason, Params.ProfileName);
+         LogonNotTriedReason(RefusedAtTimeOfDay(refusal), refusal.Reason, Params.ProfileName);
 }
 
 void CloseConnection() {

@@ -32,7 +32,7 @@ void InstallErrorHandler();
 bool StepFailed();
 
 // The text of a logon not tried because the system refused the profile's
-// before (Error 1011 with the refusal), said in the trace lines too.
+// before: Error 1011 with the refusal.
 std::string NotTriedText(const RefusedLogon& refusal);
 
 // RfcClose on the run's connection, if one is open.
