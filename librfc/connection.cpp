@@ -133,6 +133,7 @@ std::string FrameTooLarge() {
 
 RFC_HANDLE OpenConnection(const char* operation, const LogonRequest& request) {
   const std::string where = TraceDestination(request.destination);
+  ActOnTestFault(request.destination);
   std::string error;
   const std::string host = PartnerHost(request);
   const std::optional<std::uint16_t> port = PartnerPort(request, error);

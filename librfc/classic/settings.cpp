@@ -1,7 +1,9 @@
 #include "librfc/classic/settings.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <string_view>
+#include <thread>
 
 namespace librfc {
 
@@ -32,6 +34,25 @@ int ConnectTimeoutMs() {
 
 int AnswerTimeoutMs() {
   return TimeoutFromEnvironment("QUILLMARK_RFC_ANSWER_TIMEOUT_MS", kDefaultAnswerTimeoutMs);
+}
+
+namespace {
+
+bool NamesDestination(const char* variable, const std::string& destination) {
+  const char* named = std::getenv(variable);
+  return named != nullptr && !destination.empty() && destination == named;
+}
+
+}  // namespace
+
+void ActOnTestFault(const std::string& destination) {
+  if (NamesDestination("QUILLMARK_RFC_TEST_CRASH_DESTINATION", destination)) {
+    volatile int* nowhere = nullptr;
+    *nowhere = 1;
+  }
+  if (NamesDestination("QUILLMARK_RFC_TEST_HANG_DESTINATION", destination)) {
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+  }
 }
 
 }  // namespace librfc

@@ -3,6 +3,8 @@
 // through the environment.
 #pragma once
 
+#include <string>
+
 namespace librfc {
 
 inline constexpr int kDefaultConnectTimeoutMs = 5000;
@@ -15,5 +17,12 @@ int ConnectTimeoutMs();
 // QUILLMARK_RFC_ANSWER_TIMEOUT_MS, likewise: how long a logon or a call
 // waits for the whole answer.
 int AnswerTimeoutMs();
+
+// A library that fails as no library should, for the sensor's tests: a
+// logon to the destination that QUILLMARK_RFC_TEST_CRASH_DESTINATION names
+// ends the process with an access violation, one to the destination that
+// QUILLMARK_RFC_TEST_HANG_DESTINATION names never returns, whatever the
+// timeouts. Nothing happens when neither is set.
+void ActOnTestFault(const std::string& destination);
 
 }  // namespace librfc

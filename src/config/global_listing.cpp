@@ -107,23 +107,39 @@ bool RefusedUnread(std::FILE* stream, GlobalListing& listing) {
 namespace {
 
 constexpr std::string_view BudgetKeyword = ",BUDGET=";
+constexpr std::string_view ParallelKeyword = ",PARALLEL=";
 
-std::string_view ValueAfterKeyword(std::string_view text, std::size_t at) {
-  std::string_view value = text.substr(at + BudgetKeyword.size());
+std::string_view ValueAfterKeyword(std::string_view text, std::size_t at,
+                                   std::string_view keyword) {
+  std::string_view value = text.substr(at + keyword.size());
   return value.substr(0, value.find_first_of(" ,"));
+}
+
+// The value in the as-typed text at the place where the upper-cased text
+// has the keyword.
+std::string ValueAsTyped(std::string_view upper_parameter_string,
+                         std::string_view typed_parameter_string, std::string_view keyword) {
+  const std::size_t at = upper_parameter_string.find(keyword);
+  if (at == std::string_view::npos || at >= typed_parameter_string.size()) return "";
+  return std::string(ValueAfterKeyword(typed_parameter_string, at, keyword));
+}
+
+// A count of decimal digits alone, at most `most_digits` of them.
+std::optional<std::uint32_t> DigitsValue(std::string_view value, std::size_t most_digits) {
+  if (value.empty() || value.size() > most_digits) return std::nullopt;
+  std::uint32_t number = 0;
+  for (const char c : value) {
+    if (c < '0' || c > '9') return std::nullopt;
+    number = number * 10 + static_cast<std::uint32_t>(c - '0');
+  }
+  return number;
 }
 
 std::optional<std::uint32_t> SecondsOf(std::string_view value) {
   if (value == "OFF") return 0;
   constexpr std::size_t MostDigits = 5;
   static_assert(LargestTimeBudgetSeconds == 99999);
-  if (value.empty() || value.size() > MostDigits) return std::nullopt;
-  std::uint32_t seconds = 0;
-  for (const char c : value) {
-    if (c < '0' || c > '9') return std::nullopt;
-    seconds = seconds * 10 + static_cast<std::uint32_t>(c - '0');
-  }
-  return seconds;
+  return DigitsValue(value, MostDigits);
 }
 
 }  // namespace
@@ -131,7 +147,21 @@ std::optional<std::uint32_t> SecondsOf(std::string_view value) {
 std::optional<std::uint32_t> TimeBudgetOf(std::string_view upper_parameter_string) {
   const std::size_t at = upper_parameter_string.find(BudgetKeyword);
   if (at == std::string_view::npos) return DefaultTimeBudgetSeconds;
-  return SecondsOf(ValueAfterKeyword(upper_parameter_string, at));
+  return SecondsOf(ValueAfterKeyword(upper_parameter_string, at, BudgetKeyword));
+}
+
+std::optional<std::uint32_t> ParallelSystemsOf(std::string_view upper_parameter_string) {
+  const std::size_t at = upper_parameter_string.find(ParallelKeyword);
+  if (at == std::string_view::npos) return DefaultParallelSystems;
+  const std::optional<std::uint32_t> count =
+      DigitsValue(ValueAfterKeyword(upper_parameter_string, at, ParallelKeyword), 2);
+  if (!count || *count < 1 || *count > MostParallelSystems) return std::nullopt;
+  return count;
+}
+
+std::string ParallelSystemsAsTyped(std::string_view upper_parameter_string,
+                                   std::string_view typed_parameter_string) {
+  return ValueAsTyped(upper_parameter_string, typed_parameter_string, ParallelKeyword);
 }
 
 bool ExtendedRequested(std::string_view upper_parameter_string) {
@@ -140,9 +170,7 @@ bool ExtendedRequested(std::string_view upper_parameter_string) {
 
 std::string TimeBudgetAsTyped(std::string_view upper_parameter_string,
                               std::string_view typed_parameter_string) {
-  const std::size_t at = upper_parameter_string.find(BudgetKeyword);
-  if (at == std::string_view::npos || at >= typed_parameter_string.size()) return "";
-  return std::string(ValueAfterKeyword(typed_parameter_string, at));
+  return ValueAsTyped(upper_parameter_string, typed_parameter_string, BudgetKeyword);
 }
 
 std::string ItemNameFrom(std::string_view text) {

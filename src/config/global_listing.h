@@ -122,6 +122,16 @@ std::string ItemNameFrom(std::string_view text);
 // carries it for the multi-system run.
 std::optional<std::uint32_t> TimeBudgetOf(std::string_view upper_parameter_string);
 
+// How many systems ",PARALLEL=" in the (upper-cased) parameter text asks to
+// measure at once: 1 to 32; the default without the keyword. Nothing for a
+// value that is none of these. The value ends at a blank, a comma or the end
+// of the text.
+std::optional<std::uint32_t> ParallelSystemsOf(std::string_view upper_parameter_string);
+
+// The value of ",PARALLEL=" as typed, for the message.
+std::string ParallelSystemsAsTyped(std::string_view upper_parameter_string,
+                                   std::string_view typed_parameter_string);
+
 // Whether ",EXTENDED" in the (upper-cased) parameter text asks for units,
 // limits and the extended channels, found anywhere, as the other keywords
 // are. A global listing's sensor line carries it for the multi-system run.

@@ -26,11 +26,11 @@ std::string Grouped(std::uint32_t count) {
 // the monitor's.
 constexpr std::uint32_t SystemChannelsShown = MonitorChannelsRead - 1;
 
-// A run with ",EXTENDED" holds the system's channel for its end, after its
-// alarm channel. Whether the system gave what the run measures: a system
-// without a value for the item (no tablespace that can fill gave its
-// fullness) or with the name of the run's own channel failed, and says why.
-bool WriteExtendedSystemChannel(const TablespaceCounts& counts, const TablespaceSizes& sizes) {
+// Whether the system gave what a run with ",EXTENDED" measures, and its
+// channel's value: a system without a value for the item (no tablespace
+// that can fill gave its fullness) or with the name of the run's own channel
+// failed, and says why.
+bool TakeExtendedSystemValue(const TablespaceCounts& counts, const TablespaceSizes& sizes) {
   const MeasuredItem* item = FindMeasuredItem(Params.ItemName, true);
   std::uint32_t value = 0;
   if (item == nullptr || !MeasuredItemValue(*item, counts, sizes, value)) {
@@ -41,25 +41,8 @@ bool WriteExtendedSystemChannel(const TablespaceCounts& counts, const Tablespace
     SystemFailedNote = "its channel's name is the sensor's own " + SystemChannelName;
     return false;
   }
-  // Measured, but past what the monitor reads: counted, named in the summary.
-  if (MultiSystem.ChannelsShown >= SystemChannelsShown) {
-    ++MultiSystem.NotShown;
-    return true;
-  }
-  WriteChannel(SystemChannelName, std::to_string(value), item->Alarm);
-  MultiSystem.ShownChannels += ReportText();
-  ++MultiSystem.ChannelsShown;
-  ClearReportBuffer();
+  SystemChannelValue = std::to_string(value);
   return true;
-}
-
-void WriteSystemChannel(const TablespaceCounts& counts) {
-  std::uint32_t value = 0;
-  // No such channel: nothing to show, yet the system was measured.
-  if (!SelectItemCount(Params.ItemName, counts, value)) return;
-  WriteChannel(SystemChannelName, std::to_string(value), "");
-  PrintReportBuffer();
-  ClearReportBuffer();
 }
 
 void WriteSingleSystemDocument(const TablespaceCounts& counts) {
@@ -384,16 +367,18 @@ RFC_RC QueryTablespaceStates(RFC_HANDLE handle) {
       if (extended) MeasureTablespaceSizes(line, sizes);
     }
     if (Params.MultiSystemRun) {
-      // Measured and shown in one step: the time budget sees the system's
-      // channel printed and the system measured, or neither.
-      const std::lock_guard<std::recursive_mutex> guard(OutputLock());
+      // The run writes the channel, in listing order.
       ClearReportBuffer();
       if (extended) {
-        SystemMeasured = WriteExtendedSystemChannel(counts, sizes);
+        SystemMeasured = TakeExtendedSystemValue(counts, sizes);
         if (!SystemMeasured) SystemFailed = true;
       } else {
         SystemMeasured = true;
-        WriteSystemChannel(counts);
+        std::uint32_t value = 0;
+        // No such channel: nothing to show, yet the system was measured.
+        if (SelectItemCount(Params.ItemName, counts, value)) {
+          SystemChannelValue = std::to_string(value);
+        }
       }
     } else if (extended) {
       WriteExtendedSingleSystemDocument(counts, sizes);
@@ -404,6 +389,28 @@ RFC_RC QueryTablespaceStates(RFC_HANDLE handle) {
 
   DeleteTable(table, "TS");
   return result;
+}
+
+void ShowSystemChannel(std::string_view name, std::string_view value) {
+  if (value.empty()) return;
+  if (!ExtendedDocument()) {
+    WriteChannel(name, value, "");
+    PrintReportBuffer();
+    ClearReportBuffer();
+    return;
+  }
+  // A run with ",EXTENDED" holds the systems' channels for its end, after
+  // its alarm channel. Measured, but past what the monitor reads: counted,
+  // named in the summary.
+  if (MultiSystem.ChannelsShown >= SystemChannelsShown) {
+    ++MultiSystem.NotShown;
+    return;
+  }
+  const MeasuredItem* item = FindMeasuredItem(Params.ItemName, true);
+  WriteChannel(name, value, item != nullptr ? item->Alarm : ChannelAlarm{});
+  MultiSystem.ShownChannels += ReportText();
+  ++MultiSystem.ChannelsShown;
+  ClearReportBuffer();
 }
 
 }  // namespace quillmark

@@ -138,7 +138,14 @@ RFC_RC CallDbOraCurrentSizes(RFC_HANDLE handle, TablespaceCall& call);
 
 // The measurement. On success in a single-system run it prints the head of
 // the result document and leaves its channels and end in the report buffer;
-// in a multi-system run it prints the system's one channel.
+// in a multi-system run it takes the value of the system's one channel
+// (SystemChannelValue) for the run to show.
 RFC_RC QueryTablespaceStates(RFC_HANDLE handle);
+
+// A multi-system run shows a measured system's channel, in listing order:
+// printed (or held with the run's document), or with ",EXTENDED" kept for
+// the document's end while the monitor reads that many channels. Nothing for
+// an empty value.
+void ShowSystemChannel(std::string_view name, std::string_view value);
 
 }  // namespace quillmark

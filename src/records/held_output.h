@@ -17,6 +17,12 @@ struct HeldOutputRecord {
   // handler's report), the exit code it ends with; -1 before. The time
   // budget then only ends the process, as the run would.
   int EndingCode = -1;
+  // In a system's own process (see records/turn_frames.h) what would be
+  // printed goes to the run that started it, as frames; the trace lines go
+  // too once the system's turn has begun (the run has written its own lines
+  // of the start).
+  bool ToParent = false;
+  bool TraceToParent = false;
 };
 
 }  // namespace quillmark

@@ -59,6 +59,28 @@ std::string InvalidTimeBudgetText(std::string_view value) {
                 " found (seconds from 1 to 99999, or 0 or OFF for none)...");
 }
 
+std::string InvalidParallelSystemsText(std::string_view value) {
+  return Joined("Error 1031: Invalid Parallel-Systems ", value,
+                " found (systems measured at once, from 1 to 32)...");
+}
+
+std::string TimeBudgetSpentText(std::string_view destination, std::string_view seconds) {
+  return Joined(Joined("Error 1034: No answer from ", destination, " within the Time-Budget of "),
+                seconds, " s...");
+}
+
+int SystemEndedWithoutResultNumber() { return 1032; }
+
+std::string SystemEndedWithoutResultNote() {
+  return "its process ended without a result";
+}
+
+int SystemPastDeadlineNumber() { return 1033; }
+
+std::string SystemPastDeadlineNote(std::uint32_t seconds) {
+  return "no result within " + std::to_string(seconds) + " s: its process was ended";
+}
+
 std::string RfcOpenFailedText(std::string_view destination) {
   return Joined("Error 1011: RFC-Open for ", destination, " failed !");
 }

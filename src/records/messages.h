@@ -3,6 +3,7 @@
 // wording, spelling included, is what monitors and their users know.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,9 @@ std::string MissingUsernameText(std::string_view profile_name);   // 1006
 std::string MissingPasswordText(std::string_view profile_name);   // 1007
 std::string InvalidPasswordTableSettingText();                    // 1008
 std::string InvalidTimeBudgetText(std::string_view value);        // 1009
+std::string InvalidParallelSystemsText(std::string_view value);   // 1031
+// A single-system run whose time budget was spent before the system answered.
+std::string TimeBudgetSpentText(std::string_view destination, std::string_view seconds);  // 1034
 
 // The logon and the remote calls.
 std::string RfcOpenFailedText(std::string_view destination);       // 1011
@@ -36,6 +40,13 @@ std::string InvalidSensorAllocationText();                                    //
 std::string GlobalSensorNotFoundText(std::string_view first_parameter_word);  // 1030
 std::string MissingServerListingText();                                       // 1025
 std::string MissingItemIdentificationText();                                  // 1026
+
+// Why a listed system failed whose own process gave no result: it ended
+// without one (a crash of the library) or was ended past its deadline.
+int SystemEndedWithoutResultNumber();                    // 1032
+std::string SystemEndedWithoutResultNote();
+int SystemPastDeadlineNumber();                          // 1033
+std::string SystemPastDeadlineNote(std::uint32_t seconds);
 
 // The error handler's report, as the error document of the XML forms. In a
 // multi-system run `system` names the listed profile under way, so that the

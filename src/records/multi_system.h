@@ -16,6 +16,11 @@ constexpr std::uint32_t DefaultTimeBudgetSeconds = 50;
 // Five digits at most: a day is 86400 s.
 constexpr std::uint32_t LargestTimeBudgetSeconds = 99999;
 
+// Systems measured at once, each in a process of its own, unless
+// ",PARALLEL=" says otherwise; 1 measures one after the other.
+constexpr std::uint32_t DefaultParallelSystems = 8;
+constexpr std::uint32_t MostParallelSystems = 32;
+
 struct MultiSystemRecord {
   // The run reads "SAP Tessarin.Gbl" (else the profile-tool file, whose item
   // and parameters come from the command line).
@@ -42,14 +47,14 @@ struct MultiSystemRecord {
   std::string ShownChannels;
   std::uint32_t ChannelsShown = 0;
   std::uint32_t NotShown = 0;
-  // Entries in the listing when the run began, and whether the turn of the
-  // entry last taken is still under way: what the time budget counts as
-  // failed when it runs out.
+  // Entries in the listing when the run began: at the time budget those not
+  // shown yet count as failed.
   std::uint32_t Listed = 0;
-  bool TurnOpen = false;
   // Seconds from the start of the process until the run ends with its
   // summary; 0 for no budget. The monitor's own timeout is 60 s.
   std::uint32_t BudgetSeconds = DefaultTimeBudgetSeconds;
+  // Systems measured at once.
+  std::uint32_t Parallel = DefaultParallelSystems;
 };
 
 }  // namespace quillmark

@@ -20,9 +20,18 @@ void PrintNow(std::string_view text) {
 
 }  // namespace
 
+void ForwardFrame(TurnFrameKind kind, std::string_view text) {
+  const std::lock_guard<std::recursive_mutex> guard(OutputLock());
+  PrintNow(EncodeTurnFrame(kind, text));
+}
+
 void WriteOutput(std::string_view text) {
   const std::lock_guard<std::recursive_mutex> guard(OutputLock());
-  if (HeldOutput.Holding) {
+  // The run that started this process holds or prints it, as it holds its
+  // own.
+  if (HeldOutput.ToParent) {
+    ForwardFrame(TurnFrameKind::Output, text);
+  } else if (HeldOutput.Holding) {
     HeldOutput.Text += text;
   } else {
     PrintNow(text);
@@ -43,6 +52,7 @@ void ReleaseHeldOutput() {
 
 void DropHeldOutput() {
   const std::lock_guard<std::recursive_mutex> guard(OutputLock());
+  if (HeldOutput.ToParent) ForwardFrame(TurnFrameKind::DropHeld, "");
   HeldOutput.Holding = false;
   HeldOutput.Text.clear();
 }

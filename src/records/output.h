@@ -6,6 +6,8 @@
 #include <mutex>
 #include <string_view>
 
+#include "records/turn_frames.h"
+
 namespace quillmark {
 
 // The lock over standard output and over what the time budget reads of the
@@ -22,6 +24,9 @@ void HoldOutput();
 
 // Prints what was held; later text is printed at once.
 void ReleaseHeldOutput();
+
+// Sends one frame to the run that started this process, whole, at once.
+void ForwardFrame(TurnFrameKind kind, std::string_view text);
 
 // Forgets what was held (a run-ending failure prints its error document
 // alone); later text is printed at once.

@@ -11,7 +11,21 @@
 
 namespace quillmark {
 
+// What the handler's report ends. A single-system run, and a multi-system
+// run in its checks of a logged-on system, end as a whole. In a system's own
+// process (a multi-system run's) the logon and the tablespace query are the
+// system's alone: their report makes that system fail, and the run goes on.
+// The vendor's library checks the sign-on at the first call, the CPU probe:
+// a refused sign-on there is the logon's.
+enum class HandlerScope {
+  Run,
+  SystemLogon,
+  SystemSignOnCheck,  // only a refused sign-on is the system's
+  SystemQuery,
+};
+
 struct RfcErrorHandlerRecord {
+  HandlerScope Scope = HandlerScope::Run;
   RFC_ENV Environment{};  // handed to RfcEnvironment
   // A second error met while the handler itself calls the library (reading
   // the last error, closing) would otherwise call the handler without end.

@@ -2,10 +2,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "platform/files.h"
 #include "platform/process.h"
 #include "records/output.h"
+#include "records/run_records.h"
 
 namespace quillmark {
 
@@ -14,6 +16,10 @@ namespace {
 // Lets out what was held; a run whose document did not reach the monitor (a
 // full disk, a closed output) has failed, whatever it measured.
 ExitCode FinishOutput(ExitCode code) {
+  // A system's own process: the run it tells ends as this one would.
+  if (HeldOutput.ToParent && code != ExitRunEnded) {
+    ForwardFrame(TurnFrameKind::Ending, std::to_string(static_cast<int>(code)));
+  }
   ReleaseHeldOutput();
   const bool written =
       std::fflush(stdout) == 0 && std::ferror(stdout) == 0 && !StandardOutputMissing();

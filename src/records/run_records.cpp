@@ -23,6 +23,7 @@ std::string SystemChannelName;
 bool SystemMeasured = false;
 bool SystemFailed = false;
 std::string SystemFailedNote;
+std::string SystemChannelValue;
 
 void ResetRunRecords() {
   if (Params.ProfileStream != nullptr) std::fclose(Params.ProfileStream);
@@ -48,6 +49,7 @@ void ResetRunRecords() {
   SystemMeasured = false;
   SystemFailed = false;
   SystemFailedNote.clear();
+  SystemChannelValue.clear();
 }
 
 }  // namespace quillmark

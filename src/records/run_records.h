@@ -58,9 +58,8 @@ extern HeldOutputRecord HeldOutput;
 
 // --- Per system ---------------------------------------------------------------
 
-// The logon data. A multi-system run does not empty it between systems: a key
-// that a profile lacks keeps the previous system's value, except the
-// Password, which is emptied before each profile is read.
+// The logon data. A multi-system run measures each system in a process of
+// its own: a key that a profile lacks is empty, never another system's.
 extern SystemProfileRecord SystemProfile;
 
 // The records handed to the library, filled afresh before every logon.
@@ -90,6 +89,10 @@ extern bool SystemFailed;
 // Why the system failed, for the failed list of a run with ",EXTENDED": the
 // library's reason of a failed logon, or what the measurement lacked.
 extern std::string SystemFailedNote;
+// The value of the system's channel once its tablespaces are counted, empty
+// when it has none (the item names no channel, or it gave no value); the
+// run writes the channel, numbered in listing order.
+extern std::string SystemChannelValue;
 
 // Puts every record back as a new process has it (closing the trace stream if
 // one is open). For tests, which run many runs in one process.

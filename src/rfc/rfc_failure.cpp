@@ -84,11 +84,7 @@ void CloseHandlerReport() {
     }
     HeldOutput.EndingCode = ExitLibraryError;
   }
-  const std::lock_guard<std::timed_mutex> work(FileWorkLock());
-  if (std::FILE* trace = OpenTraceStream()) {
-    std::fputs("* Pgrm aborted...\n", trace);
-    std::fflush(trace);
-  }
+  WriteTraceText("* Pgrm aborted...\n");
 }
 
 std::string LabelLine(const char* label, int indent, int width, const char* value) {
@@ -107,6 +103,42 @@ std::string LabelLine(const char* label, int indent, int width, const char* valu
 // while it is asked for its last error leaves the first lines.
 void PrintReportLine(const char* label, const char* value) {
   if (!ReportAsDocument()) PendingReport += LabelLine(label, 0, LabelWidth, value);
+}
+
+bool ReportEndsSystemAlone() {
+  if (!HeldOutput.ToParent) return false;
+  switch (ErrorHandler.Scope) {
+    case HandlerScope::Run:
+      return false;
+    case HandlerScope::SystemSignOnCheck:
+      return IsCredentialRefusal(ErrorHandler.Key);
+    case HandlerScope::SystemLogon:
+    case HandlerScope::SystemQuery:
+      return true;
+  }
+  return false;
+}
+
+// The number the system fails on: its logon's, or a failure of its call.
+constexpr int LogonFailedNumber = 1011;
+constexpr int CallFailedNumber = 1014;
+
+// The system under way fails with the report as its reason; its process
+// tells the run and ends, with every connection closed.
+[[noreturn]] void EndSystemThroughHandler() {
+  RfcClose(RFC_HANDLE_NULL);
+  const bool logon = ErrorHandler.Scope != HandlerScope::SystemQuery;
+  const std::string note =
+      logon && IsCredentialRefusal(ErrorHandler.Key)
+          ? LogonFailureReason(ErrorHandler.Message, SystemProfile.Password)
+          : RfcErrorText(ErrorHandler.Operation, ErrorHandler.Key, ErrorHandler.Message, "");
+  const std::lock_guard<std::recursive_mutex> guard(OutputLock());
+  ForwardFrame(TurnFrameKind::Note, note);
+  TurnResult result;
+  result.Outcome = TurnOutcome::Failed;
+  result.FailedOn = logon ? LogonFailedNumber : CallFailedNumber;
+  ForwardFrame(TurnFrameKind::Result, TurnResultText(result));
+  EndProcess(ExitRunEnded);
 }
 
 }  // namespace
@@ -139,6 +171,7 @@ void RFC_CALL HandleRfcError(const char* operation) {
   PrintReportLine("message", info.message);
   PrintReportLine("internal status", info.intstat);
   if (!ReportAsDocument()) PendingReport += "\n";
+  if (ReportEndsSystemAlone()) EndSystemThroughHandler();
 
   RfcClose(RFC_HANDLE_NULL);
   CloseHandlerReport();
@@ -186,11 +219,28 @@ void AppendTraceReason() {
 }
 
 void WriteTraceLine(RFC_HANDLE handle, const char* event, const char* detail) {
+  std::string line = std::to_string(handle);
+  line += ' ';
+  line += TextOrEmpty(event);
+  line += ' ';
+  line += TextOrEmpty(detail);
+  line += '\n';
+  WriteTraceText(line);
+}
+
+void WriteTraceText(std::string_view line) {
+  if (!TraceWanted()) return;
+  // A system's own process: the run writes the line, in listing order. The
+  // lines of its start are the run's own, written once.
+  if (HeldOutput.ToParent) {
+    if (HeldOutput.TraceToParent) ForwardFrame(TurnFrameKind::Trace, line);
+    return;
+  }
   // A line is written whole: the time budget does not end the run in it.
   const std::lock_guard<std::timed_mutex> work(FileWorkLock());
   std::FILE* trace = OpenTraceStream();
   if (trace == nullptr) return;
-  std::fprintf(trace, "%u %s %s\n", handle, TextOrEmpty(event), TextOrEmpty(detail));
+  std::fwrite(line.data(), 1, line.size(), trace);
   std::fflush(trace);
 }
 

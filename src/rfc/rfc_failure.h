@@ -2,6 +2,8 @@
 // step, and trace lines.
 #pragma once
 
+#include <string_view>
+
 #include "rfc_library.h"
 
 namespace quillmark {
@@ -33,6 +35,10 @@ void DeleteTraceFile();
 // A trace line of the RFC steps, written only when ",SYSLOG" asks for it
 // and a trace stream is open.
 void WriteTraceLine(RFC_HANDLE handle, const char* event, const char* detail);
+
+// Writes one whole line of Quillmark.Trc, its line end included (a run with
+// ",SYSLOG" only).
+void WriteTraceText(std::string_view line);
 
 // One label line of the error handler's report: `indent` blanks, the label
 // left-aligned in `width` characters (a longer one whole), " : ", the value.

@@ -23,7 +23,10 @@
 #include "rfc/logon_refusal.h"
 #include "rfc/rfc_connection.h"
 #include "run/run_driver.h"
+#include "run/side_by_side.h"
+#include "run/system_turn.h"
 #include "run/time_budget.h"
+#include "records/messages.h"
 
 namespace quillmark {
 
@@ -57,140 +60,26 @@ void PrintOpeningPiece() {
   ClearReportBuffer();
 }
 
-// A logon without a password or a user can only be refused, and every refusal
-// counts as a failed logon of the monitoring user, which the SAP system locks
-// after a few: such a system fails without one.
-bool LogonCanSucceed() { return !SystemProfile.Password.empty() && !SystemProfile.User.empty(); }
-
-// The number of the logon's message: a listed system that gets no
-// connection failed on it.
-constexpr int RfcOpenFailedNumber = 1011;
-
-// A resting profile in the failed list: "not tried, refused at 14:56: Name
-// or password is incorrect".
-std::string NotTriedNote(const RefusedLogon& refusal) {
-  return "not tried, refused at " + RefusedAtTimeOfDay(refusal) + ": " + refusal.Reason;
-}
-
-// A failed system in the failed list: its entry with the number of the
-// message it failed on, and why where the run knows it ("Q01.P00 (1011 -
-// Name or password is incorrect)", "P01.P00 (no value for TblSpc_MaxUsedPct)").
-std::string FailedListEntry(const std::string& entry, int failed_on, const std::string& note) {
-  if (note.empty()) return entry + " (" + std::to_string(failed_on) + ")";
-  if (failed_on == 0) return entry + " (" + note + ")";
-  return entry + " (" + std::to_string(failed_on) + " - " + note + ")";
-}
-
-// Logs on (also when the profile failed a check that does not stop a logon)
-// and runs the three steps. Returns the number of the message the system
-// failed on, 0 when it did not fail here.
-int MeasureSystem() {
-  ClearReportBuffer();
-  CallState = "ERR";
-  if (!LogonCanSucceed()) {
-    SystemFailed = true;
-    return ProfileDefectNumber(SystemProfile.User.empty() ? ProfileDefect::MissingUser
-                                                          : ProfileDefect::MissingPassword);
-  }
-  // A profile the system refused before is not tried: each try would count
-  // towards locking its user.
-  if (const std::optional<RefusedLogon> refusal = RestingRefusal()) {
-    SystemFailedNote = NotTriedNote(*refusal);
-    SystemFailed = true;
-    return RfcOpenFailedNumber;
-  }
-  InstallErrorHandler();
-  Connection = OpenRfcConnection();
-  if (Connection == RFC_HANDLE_NULL) {
-    SystemFailedNote = NoteFailedLogon().Reason;
-    SystemFailed = true;
-    return RfcOpenFailedNumber;
-  }
-
-  // A failed check ends the whole run: whatever was printed so far is
-  // followed by the error document.
-  RunSystemChecks();
-
-  CallState = "ERR";
-  return CallResultNumber(QueryTablespaceStates(Connection));
-}
-
-// One listed system; one whose profile cannot be opened is skipped without a
-// word.
-void RunSystemTurn(const std::string& entry) {
-  Params.ProfileName = entry;
-  Params.ProfilePath = Params.ProfileDirectory + entry;
-  // A name longer than the run holds cannot be its profile; cutting it could
-  // name another system's file.
-  if (entry.size() > ListingEntryRoom) return;
-  std::FILE* profile = OpenFile(Params.ProfilePath, "r");
-  if (profile == nullptr) return;
-
-  SystemFailed = false;
-  SystemFailedNote.clear();
-  SystemProfile.Password.clear();
-  ProfileDefect defect = ProfileDefect::None;
-  if (ReadSystemProfile(profile, &defect) == ProfileResult::SystemFailed) SystemFailed = true;
-  SystemChannelName = FormSystemChannelName(MultiSystem.ChannelNameKind, entry,
-                                            SystemProfile.Hostname, SystemProfile.Destination);
-
-  // Composed before the logon, printed after the system: the host is the
-  // one the profile names (or the previous system reported).
-  const std::string processing_line = "* " + TimeOfDay() + " " + entry + ", " + DisplayHost + ", " +
-                                      SystemProfile.Destination + ", " + SystemProfile.Sysnr +
-                                      ", " + SystemProfile.Client;
-
-  const int measure_failure = MeasureSystem();
-  CloseConnection();
-  const int failed_on =
-      defect != ProfileDefect::None ? ProfileDefectNumber(defect) : measure_failure;
-
-  const bool clean = !SystemFailed && CallState == "OK";
-  // Counted and shown in one step: the time budget sees the system either
-  // under way or done.
-  const std::lock_guard<std::recursive_mutex> guard(OutputLock());
-  if (SystemCountsProcessed()) {
-    ++MultiSystem.Processed;
-  } else {
-    ++MultiSystem.Failed;
-    // A profile's defect has its number alone: the note is of the logon or
-    // the measurement.
-    CollectName(
-        MultiSystem.FailedNames,
-        FailedListEntry(entry, failed_on, defect != ProfileDefect::None ? "" : SystemFailedNote));
-  }
-  MultiSystem.TurnOpen = false;
-  if (Params.VerboseMode) {
-    PrintConsoleLine("\n" + processing_line + " State=" + (clean ? "Processed" : "Rfc Failure"));
-  }
-  // A failed step's error text is not shown.
-  ClearReportBuffer();
-}
-
 // Settings that can end the run are read before anything is printed: the
 // monitor gets their error document alone.
 void CheckRunSettings() {
   RunPasswordTable();
   ReadTimeBudget();
-}
-
-// A new turn: counted at once, under way until it is counted as done.
-std::string BeginTurn(std::string_view& entries) {
-  const std::lock_guard<std::recursive_mutex> guard(OutputLock());
-  SystemMeasured = false;
-  ++MultiSystem.NoSystems;
-  MultiSystem.TurnOpen = true;
-  return TakeNextEntry(entries);
-}
-
-void EndTurn() {
-  const std::lock_guard<std::recursive_mutex> guard(OutputLock());
-  MultiSystem.TurnOpen = false;
+  const std::optional<std::uint32_t> parallel = ParallelSystemsOf(Params.ParameterString);
+  if (!parallel) {
+    FailRun(InvalidParallelSystemsText(
+        ParallelSystemsAsTyped(Params.ParameterString, Params.ParameterStringAsTyped)));
+  }
+  MultiSystem.Parallel = *parallel;
 }
 
 }  // namespace
 
-bool SystemCountsProcessed() { return SystemMeasured && !SystemFailed && CallState == "OK"; }
+std::string FailedListEntry(const std::string& entry, int failed_on, const std::string& note) {
+  if (note.empty()) return entry + " (" + std::to_string(failed_on) + ")";
+  if (failed_on == 0) return entry + " (" + note + ")";
+  return entry + " (" + std::to_string(failed_on) + " - " + note + ")";
+}
 
 std::uint32_t CountEntries(std::string_view listing) {
   // One per "#", and one more for a text after the last "#"; one pass,
@@ -232,6 +121,7 @@ void RunMultiSystem() {
   ReadGlobalListing();
   TakeSensorParameters();
   CheckRunSettings();
+  if (HeldOutput.ToParent) RunSystemTurnForParent();
   // A person watching a verbose run sees it as it goes; the monitor reads one
   // document, whole or, after a run-ending failure, the error document alone.
   if (!Params.VerboseMode) HoldOutput();
@@ -242,19 +132,10 @@ void RunMultiSystem() {
     PrintConsoleLine("* " + StartTime() + " " + Params.ParameterStringAsTyped + " State=Executing");
   }
   PrintOpeningPiece();
-  // Started once the opening piece is out: whenever the budget runs out,
-  // the summary closes a document that has begun.
-  StartTimeBudget();
+  // The budget counts from the process's start; the run ends at it with
+  // the summary closing a document that has begun.
+  MeasureSideBySide();
 
-  std::string_view entries = MultiSystem.ServerListing;
-  while (!entries.empty()) {
-    const std::string entry = BeginTurn(entries);
-    SystemChannelName = entry;
-    RunSystemTurn(entry);
-    EndTurn();
-  }
-
-  // Held for good: the time budget can no longer end the run.
   OutputLock().lock();
   WriteOutput(SummaryDocument(MultiSystem.NoSystems, MultiSystem.Processed, MultiSystem.Failed,
                               MultiSystem.FailedNames) +

@@ -15,10 +15,10 @@ namespace quillmark {
 // time budget counts in NoSystems when it ends the run early.
 std::uint32_t CountEntries(std::string_view listing);
 
-// Whether the system under way counts as processed: its tablespace query
-// succeeded (its channel, if the item has one, is printed) and nothing of it
-// failed. The run and its time budget count by this one rule.
-bool SystemCountsProcessed();
+// A failed system in the failed list: its entry with the number of the
+// message it failed on, and why where the run knows it ("Q01.P00 (1011 -
+// Name or password is incorrect)", "P01.P00 (no value for TblSpc_MaxUsedPct)").
+std::string FailedListEntry(const std::string& entry, int failed_on, const std::string& note);
 
 // The summary message: "(***) " + item + ": NoSystems=" ... with the counts.
 std::string SummaryMessage(std::uint32_t no_systems, std::uint32_t processed, std::uint32_t failed);

@@ -6,6 +6,7 @@
 
 #include "config/system_profile.h"
 #include "measure/tablespace_query.h"
+#include "platform/child_process.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "records/messages.h"
@@ -20,6 +21,7 @@
 #include "rfc/system_info.h"
 #include "run/multi_system_run.h"
 #include "run/run_parameters.h"
+#include "run/time_budget.h"
 
 namespace quillmark {
 
@@ -69,11 +71,15 @@ void CloseConnection() {
 }
 
 void RunSystemChecks() {
+  // The vendor's library checks the sign-on at the first call: a refusal
+  // there is the logon's; anything else the library reports ends the run.
+  ErrorHandler.Scope = HandlerScope::SystemSignOnCheck;
   CallState = "ERR";
   QueryCpuCollector(Connection);
   if (StepFailed()) FailStep();
   NoteSignOnProven();
 
+  ErrorHandler.Scope = HandlerScope::Run;
   CallState = "ERR";
   QuerySystemInfo(Connection);
   if (StepFailed()) FailStep();
@@ -117,6 +123,11 @@ void FailRun(std::string_view text) {
 void RunSingleSystem() {
   ReadSystemProfile(Params.ProfileStream, Params.ProfileName);
   Params.ProfileStream = nullptr;
+  // The monitor reads the XML forms as one document: held whole, so that
+  // the time budget can still give the error document alone.
+  ReadTimeBudget();
+  if (Params.Form == OutputForm::Xml && !Params.VerboseMode) HoldOutput();
+  StartTimeBudget();
 
   InstallErrorHandler();
   WriteTraceLine(RFC_HANDLE_NULL, "RfcEnvironment called", "");
@@ -160,6 +171,12 @@ void RunSensor(int argc, const char* const* argv) {
     EndProcess(ExitRunFailed);
   }
   ResolveRunParameters(argc, argv);
+  // A system's own process of a multi-system run: what it prints goes to
+  // the run that started it.
+  if (Params.MultiSystemRun && StartedForSystemTurn()) {
+    UseBinaryStandardStreams();
+    HeldOutput.ToParent = true;
+  }
   WriteTraceLine(RFC_HANDLE_NULL, "program started", Params.ProgramPath.c_str());
   if (Params.MultiSystemRun) RunMultiSystem();
   RunSingleSystem();

@@ -6,14 +6,12 @@
 #include <thread>
 
 #include "config/global_listing.h"
-#include "platform/files.h"
 #include "records/file_work.h"
 #include "records/messages.h"
 #include "records/output.h"
 #include "records/run_end.h"
 #include "records/run_records.h"
 #include "report/report_buffer.h"
-#include "run/multi_system_run.h"
 #include "run/run_driver.h"
 
 namespace quillmark {
@@ -24,27 +22,10 @@ namespace {
 // the budget and the monitor's timeout.
 constexpr std::chrono::milliseconds FileWorkWait{500};
 
-// The summary when the budget is spent: the system under way counts as it
-// stands (processed once its channel is printed, failed before), every entry
-// not yet taken as failed, and every entry in NoSystems; those have no
-// message number, so they are counted, not named.
-std::string SummaryAtBudget() {
-  const bool open_processed = MultiSystem.TurnOpen && SystemCountsProcessed();
-  const std::uint32_t processed = MultiSystem.Processed + (open_processed ? 1 : 0);
-  std::uint32_t failed = MultiSystem.Failed + (MultiSystem.TurnOpen && !open_processed ? 1 : 0);
-  std::uint32_t listed = MultiSystem.NoSystems;
-  if (MultiSystem.Listed > listed) {
-    failed += MultiSystem.Listed - listed;
-    listed = MultiSystem.Listed;
-  }
-  CollectedNames failed_names = MultiSystem.FailedNames;
-  CountUnnamed(failed_names, failed - MultiSystem.Failed);
-  return SummaryDocument(listed, processed, failed, failed_names);
-}
-
 // Runs on the budget's own thread. The run's thread may be anywhere, most
 // likely waiting inside the library: once this thread holds the output lock
-// the run prints nothing more, and the process ends from here.
+// the run prints nothing more, and the process ends from here with the
+// error document alone.
 [[noreturn]] void EndRunAtBudget(std::chrono::steady_clock::time_point deadline) {
   std::this_thread::sleep_until(deadline);
   OutputLock().lock();
@@ -55,9 +36,12 @@ std::string SummaryAtBudget() {
   if (HeldOutput.EndingCode >= 0) {
     EndProcessFromOtherThread(static_cast<ExitCode>(HeldOutput.EndingCode));
   }
-  WriteOutput(SummaryAtBudget() + "\n");
-  if (Params.VerboseMode) WriteOutput(ClosingLine() + "\n");
-  EndProcessFromOtherThread(ExitRunEnded);
+  DropHeldOutput();
+  ClearReportBuffer();
+  WriteErrorDocument(
+      TimeBudgetSpentText(SystemProfile.Destination, std::to_string(MultiSystem.BudgetSeconds)));
+  PrintReportBuffer();
+  EndProcessFromOtherThread(ExitRunFailed);
 }
 
 }  // namespace
