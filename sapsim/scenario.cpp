@@ -248,7 +248,7 @@ System ReadSystem(const Json& value, const std::string& where) {
   const Json& object = ObjectAt(value, where);
   CheckKeys(object, where,
             {"name", "address", "port", "logon", "system_info", "tablespaces",
-             "generate_tablespaces", "cpu_rows", "faults", "vendor_like"});
+             "generate_tablespaces", "cpu_rows", "faults", "vendor_like", "unreachable"});
   System system;
   system.name = TextAt(object, "name", where, 32, false);
   if (system.name.find_first_of(" \t\r\n") != std::string::npos) {
@@ -263,6 +263,9 @@ System ReadSystem(const Json& value, const std::string& where) {
   }
   if (object.contains("vendor_like")) {
     system.vendor_like = TrueAt(object["vendor_like"], where + ".vendor_like");
+  }
+  if (object.contains("unreachable")) {
+    system.unreachable = TrueAt(object["unreachable"], where + ".unreachable");
   }
   if (!object.contains("logon")) Fail(where + ".logon", "is missing");
   system.logon = ReadLogon(object["logon"], where + ".logon");

@@ -82,6 +82,10 @@ struct System {
   // caller's error handler of every failed call and closes the connection
   // itself after a system failure.
   bool vendor_like = false;
+  // As a system behind a cut-off network: its port takes no connection, so
+  // a logon waits for its connect timeout. The listener's queue is held
+  // full and never taken from.
+  bool unreachable = false;
 };
 
 struct Scenario {

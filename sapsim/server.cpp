@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -163,6 +164,28 @@ bool StopSignal::Sleep(int milliseconds) const {
   return poll(&fd, 1, milliseconds) == 0;
 }
 
+namespace {
+
+// A listener whose queue takes one connection, taken by sapsim itself and
+// never accepted: the kernel drops every further connection's first packet,
+// as a network that is cut off does.
+bool FillQueue(ListeningSystem& listening, std::string& why) {
+  if (::listen(listening.listener, 0) != 0) {
+    why = "listen";
+    return false;
+  }
+  const wire::ConnectResult connected =
+      wire::ConnectTo(listening.system->address.empty() ? "127.0.0.1" : listening.system->address,
+                      listening.port, wire::DeadlineAfter(2000), listening.filler);
+  if (connected != wire::ConnectResult::kOk) {
+    why = "its own connection was not taken";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool Server::Listen(const Scenario& scenario, std::string& error) {
   for (const System& system : scenario.systems) {
     ListeningSystem listening{&system, wire::kNoSocket, 0};
@@ -174,6 +197,10 @@ bool Server::Listen(const Scenario& scenario, std::string& error) {
               std::to_string(system.port) + ": " + why;
       return false;
     }
+    if (system.unreachable && !FillQueue(listening, why)) {
+      error = "cannot make " + system.name + " unreachable: " + why;
+      return false;
+    }
     systems_.push_back(listening);
   }
   return true;
@@ -181,6 +208,7 @@ bool Server::Listen(const Scenario& scenario, std::string& error) {
 
 void Server::Start() {
   for (const ListeningSystem& system : systems_) {
+    if (system.system->unreachable) continue;
     acceptors_.emplace_back([this, &system] { AcceptLoop(system); });
   }
 }
@@ -188,7 +216,10 @@ void Server::Start() {
 bool Server::Stop() {
   stop_.Signal();
   for (std::thread& acceptor : acceptors_) acceptor.join();
-  for (const ListeningSystem& system : systems_) wire::CloseSocket(system.listener);
+  for (const ListeningSystem& system : systems_) {
+    wire::CloseSocket(system.listener);
+    if (system.filler != wire::kNoSocket) wire::CloseSocket(system.filler);
+  }
   std::unique_lock<std::mutex> lock(mutex_);
   return all_done_.wait_for(lock, kStopGrace, [this] { return active_connections_ == 0; });
 }

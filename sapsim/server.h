@@ -63,6 +63,9 @@ struct ListeningSystem {
   const System* system = nullptr;
   wire::SocketHandle listener = wire::kNoSocket;
   std::uint16_t port = 0;
+  // An unreachable system's own connection, which fills its listener's
+  // queue.
+  wire::SocketHandle filler = wire::kNoSocket;
 };
 
 class Server {

@@ -48,7 +48,6 @@ std::vector<std::string> EntryShapeFaults(const std::string& entry) {
 
 // The keys one profile holds, with their values as the multi-system run reads them.
 struct ListedProfile {
-  std::array<bool, ProfileFields.size()> seen{};
   std::array<std::string, ProfileFields.size()> values;
 };
 
@@ -61,7 +60,6 @@ ListedProfile ReadKeys(std::FILE* stream) {
     const ProfileField* field = FindProfileKey(line);
     if (field == nullptr) continue;
     const std::size_t i = static_cast<std::size_t>(field - ProfileFields.data());
-    profile.seen[i] = true;
     profile.values[i] = ProfileValue(line);
   }
   std::fclose(stream);
@@ -82,23 +80,18 @@ std::string Verdict(const std::string& report, const std::string& name) {
   return chosen.rfind(head, 0) == 0 ? chosen.substr(head.size()) : chosen;
 }
 
-// What the run holds from the profiles read so far: each field's value and
-// the entry that set it. The password is emptied before each system.
-struct CarriedFields {
-  std::array<std::string, ProfileFields.size()> values;
-  std::array<std::size_t, ProfileFields.size()> from{};  // entry number, 0 for none
-};
-
 // Where the two fields a channel may be named by stand in ProfileFields.
 constexpr std::size_t DestinationIndex = 1;
 std::size_t HostnameIndex() {
   return static_cast<std::size_t>(&HostnameField() - ProfileFields.data());
 }
 
-std::string ChannelSource(int kind, const std::string& entry, const CarriedFields& carried) {
+// The system's channel is named from its own profile: the sensor measures
+// each system apart and takes no value of another profile.
+std::string ChannelSource(int kind, const std::string& entry, const ListedProfile& profile) {
   if (kind == ChannelNamedByAlias) return entry.size() > 4 ? entry.substr(0, entry.size() - 4) : "";
-  if (kind == ChannelNamedByHost) return carried.values[HostnameIndex()];
-  if (kind == ChannelNamedByDestination) return carried.values[DestinationIndex];
+  if (kind == ChannelNamedByHost) return profile.values[HostnameIndex()];
+  if (kind == ChannelNamedByDestination) return profile.values[DestinationIndex];
   return entry;
 }
 
@@ -108,13 +101,13 @@ struct Channel {
 };
 
 void CheckChannelName(int kind, const std::string& entry, std::size_t number,
-                      const CarriedFields& carried, bool failed_systems_channel,
+                      const ListedProfile& profile, bool failed_systems_channel,
                       std::vector<Channel>& channels, const std::string& prefix,
                       ListingFindings& findings) {
   const std::string at = "entry " + std::to_string(number) + ": ";
-  const std::string source = ChannelSource(kind, entry, carried);
-  const std::string name = FormSystemChannelName(kind, entry, carried.values[HostnameIndex()],
-                                                 carried.values[DestinationIndex]);
+  const std::string source = ChannelSource(kind, entry, profile);
+  const std::string name = FormSystemChannelName(kind, entry, profile.values[HostnameIndex()],
+                                                 profile.values[DestinationIndex]);
   if (name.empty()) {
     Fault(findings, prefix, at + "its channel's name is empty");
   } else if (name != source) {
@@ -140,31 +133,6 @@ void CheckChannelName(int kind, const std::string& entry, std::size_t number,
   channels.push_back({name, number});
 }
 
-// The keys the profile lacks that an earlier profile of the run has set: the
-// sensor keeps those values.
-void CheckCarriedKeys(const ListedProfile& profile, const std::vector<std::string>& entries,
-                      const CarriedFields& carried, std::size_t number, const std::string& prefix,
-                      ListingFindings& findings) {
-  bool host_carried = false;
-  for (std::size_t i = 0; i < ProfileFields.size(); ++i) {
-    const ProfileField& field = ProfileFields[i];
-    if (profile.seen[i] || &field == &PasswordField() || carried.from[i] == 0) continue;
-    if (&field == &HostnameField()) host_carried = true;
-    Fault(findings, prefix,
-          "entry " + std::to_string(number) + ": " + Quoted(entries[number - 1]) + " has no \"" +
-              field.key + "\" line: the sensor keeps the " + field.name + " " +
-              Quoted(carried.values[i]) + " of entry " + std::to_string(carried.from[i]) + " " +
-              Quoted(entries[carried.from[i] - 1]));
-  }
-  if (host_carried) {
-    Note(findings, prefix,
-         "entry " + std::to_string(number) +
-             ": the sensor logs on to the host of the profile before for it: with a user and "
-             "password valid there, it measures that system under this entry's name and counts "
-             "it processed");
-  }
-}
-
 }  // namespace
 
 std::string OpenedName(const std::string& entry) {
@@ -178,7 +146,6 @@ void CheckListedProfiles(const GlobalListing& listing, std::string_view folder,
   std::string_view rest = listing.ServerListing;
   while (!rest.empty()) entries.push_back(TakeNextEntry(rest));
 
-  CarriedFields carried;
   std::vector<Channel> channels;
   for (std::size_t n = 1; n <= entries.size(); ++n) {
     const std::string& entry = entries[n - 1];
@@ -225,17 +192,11 @@ void CheckListedProfiles(const GlobalListing& listing, std::string_view folder,
         Note(findings, prefix, at + "the profile " + Quoted(entry) + " is valid");
       } else {
         Fault(findings, prefix,
-              at + "the profile " + Quoted(entry) + " is not valid on its own (" +
-                  Verdict(report.text, entry) + "); quillmark-profile check names its faults");
+              at + "the profile " + Quoted(entry) + " is not valid (" + Verdict(report.text, entry) +
+                  "); quillmark-profile check names its faults");
       }
     }
-    CheckCarriedKeys(profile, entries, carried, n, prefix, findings);
-    for (std::size_t i = 0; i < ProfileFields.size(); ++i) {
-      if (!profile.seen[i] || &ProfileFields[i] == &PasswordField()) continue;
-      carried.values[i] = profile.values[i];
-      carried.from[i] = n;
-    }
-    CheckChannelName(listing.ChannelNameKind, entry, n, carried, failed_systems_channel, channels,
+    CheckChannelName(listing.ChannelNameKind, entry, n, profile, failed_systems_channel, channels,
                      prefix, findings);
   }
 }
