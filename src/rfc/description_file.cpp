@@ -4,8 +4,14 @@
 
 #include "platform/files.h"
 #include "records/file_work.h"
+#include "rfc/library_timeouts.h"
 
 namespace quillmark {
+
+std::chrono::milliseconds DescriptionLockWait() {
+  constexpr std::chrono::milliseconds Margin{2000};
+  return LongestLogon() + Margin;
+}
 
 namespace {
 

@@ -17,11 +17,12 @@ inline constexpr const char* DescriptionIniFile = "SapRfc.ini";
 // together in one folder never log on through each other's copy.
 inline constexpr const char* DescriptionLockFile = "Quillmark.Lck";
 
-// How long a sensor waits for another's logon through a description file
-// (a quick logon takes milliseconds; a system that does not answer holds it
-// for its connect and answer timeouts): short enough that a single-system
-// run that waited in full still ends inside the monitor's 60 s.
-inline constexpr std::chrono::milliseconds DescriptionLockWait{10000};
+// How long a sensor waits for another's logon through a description file:
+// a quick logon takes milliseconds, a system that does not answer holds the
+// lock for its connect and answer timeouts, so the wait outlasts those, and
+// a logon that waits behind a hanging one still gets its turn. The time
+// budget bounds the whole run, wait included.
+std::chrono::milliseconds DescriptionLockWait();
 
 // "SapRfc." + destination, or empty when the destination would name a file
 // outside the working directory (then no description file is looked for).

@@ -56,7 +56,7 @@ RFC_HANDLE OpenWithDescription(std::FILE* found, const std::string& description_
   // Held from the copy until the library has read it: another sensor's copy
   // in between would make this logon look for its destination in the wrong
   // file. A folder where the lock file cannot be made (read-only) has none.
-  FolderLock lock = TakeFolderLock(DescriptionLockFile, DescriptionLockWait);
+  FolderLock lock = TakeFolderLock(DescriptionLockFile, DescriptionLockWait());
   if (lock.State == FolderLockState::TimedOut) {
     std::fclose(found);
     return NotAsked("another sensor's logon through a description file held the folder's lock");

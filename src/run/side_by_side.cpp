@@ -3,7 +3,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -19,6 +18,7 @@
 #include "records/run_end.h"
 #include "records/run_records.h"
 #include "records/turn_frames.h"
+#include "rfc/library_timeouts.h"
 #include "rfc/rfc_failure.h"
 #include "run/multi_system_run.h"
 #include "run/run_driver.h"
@@ -68,30 +68,13 @@ SideBySideRecord& SideBySide() {
   return *record;
 }
 
-// A timeout the RFC library reads from the environment, by the same rule
-// and with the same default.
-std::chrono::milliseconds LibraryTimeout(const char* name, int fallback_ms) {
-  const char* text = std::getenv(name);
-  const std::string_view digits = text == nullptr ? "" : text;
-  if (digits.empty() || digits.size() > 7) return std::chrono::milliseconds(fallback_ms);
-  long value = 0;
-  for (const char c : digits) {
-    if (c < '0' || c > '9') return std::chrono::milliseconds(fallback_ms);
-    value = value * 10 + (c - '0');
-  }
-  if (value < 1 || value > 3600000) return std::chrono::milliseconds(fallback_ms);
-  return std::chrono::milliseconds(value);
-}
-
 // The longest a system may take: its logon (connect and answer) and its
 // three calls each bounded by the library's timeouts, and a margin for the
 // start of its process (under Wine most of all). Past it the library has not
 // kept its own timeouts.
 std::chrono::milliseconds SystemDeadline() {
   constexpr std::chrono::milliseconds Margin{5000};
-  const auto connect = LibraryTimeout("QUILLMARK_RFC_CONNECT_TIMEOUT_MS", 5000);
-  const auto answer = LibraryTimeout("QUILLMARK_RFC_ANSWER_TIMEOUT_MS", 10000);
-  return connect + 4 * answer + Margin;
+  return LongestLogon() + 3 * LibraryAnswerTimeout() + Margin;
 }
 
 void ReadTurn(SystemTurn* turn) {

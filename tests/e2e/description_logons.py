@@ -9,7 +9,10 @@ and 10 runs started at the same moment, each listing 20 such systems, then the s
 another program holds SapRfc.ini open for reading (as a virus scanner does). Every run must print
 its whole document with all 20 channels (none lost) and exit 0, and nothing may be left beside
 SapRfc.ini but the folder's lock file. Then runs killed at random moments: nothing may be left
-behind, and a run after them still measures every system. The table of lost systems is printed.
+behind, and a run after them still measures every system. Last, a run in a folder of its own
+whose first system takes the connection and never answers the logon, holding the folder's lock
+for the whole answer timeout: every other system still gets its logon (a run measures its systems
+side by side, all of them waiting for that lock). The table of lost systems is printed.
 
   description_logons.py --target native --bin build/native/bin [--sizes 2,5,10] [--rounds N]
   description_logons.py --target wine [--wine-arch win32] --bin build/windows/bin \
@@ -41,19 +44,22 @@ def system_name(number):
     return f"D{number:02d}"
 
 
-def scenario():
+def scenario(hanging=()):
     return {"systems": [{
         "name": system_name(number), "port": 0,
-        "logon": {"client": "001", "user": "MONITOR", "password": "secret"},
+        "logon": ({"hang": True} if number in hanging else
+                  {"client": "001", "user": "MONITOR", "password": "secret"}),
         "system_info": {"RFCDBSYS": "ORACLE", "RFCHOST": "host"},
         "tablespaces": [{"name": "PSAPON00", "status": "ONLINE"}],
     } for number in range(SYSTEMS)]}
 
 
-def expected_document():
-    channels = "".join(CHANNEL.format(name=system_name(n)) for n in range(SYSTEMS))
+def expected_document(hanging=()):
+    channels = "".join(CHANNEL.format(name=system_name(n)) for n in range(SYSTEMS)
+                       if n not in hanging)
+    measured = SYSTEMS - len(hanging)
     return (f"\n<Prtg>\n\n{channels}\n<Text>(***) Table_Spaces: NoSystems={SYSTEMS}, "
-            f"Processed={SYSTEMS}, Failed=0</Text>\n\n</Prtg>\n\n")
+            f"Processed={measured}, Failed={len(hanging)}</Text>\n\n</Prtg>\n\n")
 
 
 def write_folder(env, folder, sapsim):
@@ -135,6 +141,23 @@ def kill_round(env, folder, kills, problems):
         problems.append(f"after {kills} killed runs: exit {code}, {output[-400:]!r} {errors[-300:]!r}")
 
 
+def hanging_round(env, problems):
+    """One run whose first system never answers its logon while it holds the folder's lock."""
+    folder = env.case_root("description logons, one hanging")
+    os.makedirs(folder)
+    sapsim = run_cases.Sapsim(env, scenario(hanging=(0,)), folder)
+    try:
+        write_folder(env, folder, sapsim)
+        started = time.time()
+        output, code, errors = run_round(env, folder, 1, False)[0]
+        took = time.time() - started
+    finally:
+        sapsim.stop()
+    if output != expected_document(hanging=(0,)) or code != 0:
+        problems.append(f"one hanging system: exit {code}, {output[-400:]!r} {errors[-300:]!r}")
+    return lost_in(output) - 1, took
+
+
 def lost_in(output):
     match = SUMMARY.search(output)
     if not match:
@@ -164,6 +187,7 @@ def main():
     problems = []
     table = []
     expected = expected_document()
+    hanging_lost = hanging_took = None
     try:
         folder = env.case_root("description logons")
         os.makedirs(folder)
@@ -191,6 +215,9 @@ def main():
         left = files_left(folder, written)
         if left:
             problems.append(f"after {args.kills} killed runs: left in the folder: {left}")
+        sapsim.stop()
+        sapsim = None
+        hanging_lost, hanging_took = hanging_round(env, problems)
     finally:
         if sapsim is not None:
             sapsim.stop()
@@ -201,6 +228,9 @@ def main():
     print("| runs at once | SapRfc.ini held open | systems lost |")
     for sensors, hold, lost, total in table:
         print(f"| {sensors} | {'yes' if hold else 'no'} | {lost} of {total} |")
+    if hanging_took is not None:
+        print(f"one system hanging at its logon: {hanging_lost} of {SYSTEMS - 1} others lost, "
+              f"{hanging_took:.1f} s")
     for problem in problems:
         print("FAIL " + problem)
     return 1 if problems else 0
