@@ -1,6 +1,7 @@
 #include "tools/listing_tool.h"
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
 
 #include "config/sensor_search.h"
@@ -39,12 +40,10 @@ constexpr const char* ListingUsageHead =
     "ENTRY  a profile file name in the listing's folder: 1 to 63 characters, no \"#\"\n"
     "       and no control character. Entries that do not fit one line go on\n"
     "       further lines, which the sensor joins.\n";
-constexpr const char* ListingUsageTail =
+constexpr const char* ListingUsageKind =
     "KIND   profile (the entry, the default), alias (the entry without its last\n"
-    "       four characters), host (the profile's Hostname) or sid (its Destination)\n"
-    "TEXT   further parameters of the sensor's run, such as CH=2 or ,Budget=20: the\n"
-    "       keywords ,Budget= ,Host= ,No= and ,Syslog count only after a comma\n"
-    "The text of a sensor line has at most 127 characters.\n";
+    "       four characters), host (the profile's Hostname) or sid (its Destination)\n";
+constexpr const char* ListingUsageEnd = "The text of a sensor line has at most 127 characters.\n";
 
 // The help's lines are at most this long.
 constexpr std::size_t UsageWidth = 79;
@@ -97,7 +96,38 @@ std::string ItemUsage() {
                                 "sensor refuses them");
 }
 
-std::string ListingUsage() { return ListingUsageHead + ItemUsage() + ListingUsageTail; }
+// ",Budget= ,Parallel= ... and ,Extended": the keywords the sensor reads only
+// after a comma, from its table of keywords, as a sensor line would hold them.
+std::string AfterCommaKeywords() {
+  std::vector<std::string> words;
+  for (const SensorKeyword& keyword : SensorKeywords) {
+    if (!keyword.AfterComma) continue;
+    // ",Budget=": the comma and the first letter stay, the rest goes lower case.
+    std::string word = "," + std::string(keyword.Word);
+    std::transform(word.begin() + 2, word.end(), word.begin() + 2,
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    words.push_back(word);
+  }
+  std::string text;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) text += i + 1 == words.size() ? " and " : " ";
+    text += words[i];
+  }
+  return text;
+}
+
+// The help's TEXT line, from the table of keywords, so that a new keyword is
+// named here as soon as the sensor reads it.
+std::string ParametersUsage() {
+  return Wrapped("TEXT   ",
+                 "further parameters of the sensor's run, such as CH=2 or ,Budget=20: "
+                 "the keywords " +
+                     AfterCommaKeywords() + " count only after a comma");
+}
+
+std::string ListingUsage() {
+  return ListingUsageHead + ItemUsage() + ListingUsageKind + ParametersUsage() + ListingUsageEnd;
+}
 
 struct NamingKind {
   const char* option;   // the value of --naming
@@ -428,20 +458,30 @@ KeywordFindings SensorLineKeywords(const GlobalListing& listing, const std::stri
   const std::optional<std::uint32_t> budget = TimeBudgetOf(upper);
   std::string acted = "item " + Quoted(listing.ItemName) + ", channel names " +
                       NamingOf(listing.ChannelNameKind).option;
-  if (upper.find(",BUDGET=") == std::string::npos) {
+  if (!KeywordWritten(upper, "BUDGET=")) {
     acted += ", time budget " + std::to_string(DefaultTimeBudgetSeconds) + " s (the default)";
   } else if (budget && *budget == 0) {
     acted += ", no time budget";
   } else if (budget) {
     acted += ", time budget " + std::to_string(*budget) + " s";
   }
+  const std::optional<std::uint32_t> parallel = ParallelSystemsOf(upper);
+  if (!KeywordWritten(upper, "PARALLEL=")) {
+    acted += ", systems at once " + std::to_string(DefaultParallelSystems) + " (the default)";
+  } else if (parallel) {
+    acted += ", systems at once " + std::to_string(*parallel);
+  }
   for (const ParameterWord& word : ParameterWords(listing.SensorParameters)) {
     if (!word.Fault.empty()) {
       found.faults += prefix + "fault: the sensor line's " + word.Fault + "\n";
       continue;
     }
-    // The budget is shown above, or is a fault of its own.
-    if (word.Keyword == nullptr || word.Keyword->Word == "BUDGET=") continue;
+    // The budget and the systems at once are shown above, or are faults of
+    // their own.
+    if (word.Keyword == nullptr || word.Keyword->Word == "BUDGET=" ||
+        word.Keyword->Word == "PARALLEL=") {
+      continue;
+    }
     acted += ", " + std::string(word.Keyword->Meaning);
     if (word.Keyword->TakesValue) {
       acted += " " + Quoted(WordValue(word.Text, word.Keyword->Word.size()));
@@ -582,6 +622,18 @@ std::string BudgetFault(const GlobalListing& listing, const std::string& prefix)
          InvalidTimeBudgetText(TimeBudgetAsTyped(upper, typed)) + "\" and measures nothing\n";
 }
 
+// A sensor line whose number of systems at once the run refuses. The run
+// reads the budget first: a refused budget is the error it reports.
+std::string ParallelFault(const GlobalListing& listing, const std::string& prefix) {
+  const std::string typed = listing.SensorParameters.substr(0, ParameterStringRoom);
+  const std::string upper = UpperCase(typed);
+  if (ParallelSystemsOf(upper)) return "";
+  return prefix + "fault: the sensor line's number of systems at once is none the sensor " +
+         "takes: " + (TimeBudgetOf(upper) ? "it" : "with the time budget mended, it") +
+         " reports \"" + InvalidParallelSystemsText(ParallelSystemsAsTyped(upper, typed)) +
+         "\" and measures nothing\n";
+}
+
 // The frontend beside the listing when it makes the run write its lines
 // ("Halcyone", "Brennik"); empty when the run writes the XML document.
 std::string LineFormFrontend(std::string_view folder) {
@@ -695,13 +747,14 @@ ListingCheckReport CheckListing(std::FILE* stream, std::string_view name, Listin
   }
   const AlarmChannel alarm = AlarmChannelOf(listing, file, line_form.empty());
   DescribeListing(listing, file, alarm, prefix, table == nullptr, item_given, report);
-  std::string budget_fault;
+  std::string parameter_faults;
   if (file == ListingFile::Global) {
     const KeywordFindings keywords = SensorLineKeywords(listing, prefix);
     report += keywords.acted_on;
-    budget_fault = BudgetFault(listing, prefix) + keywords.faults;
+    parameter_faults =
+        BudgetFault(listing, prefix) + ParallelFault(listing, prefix) + keywords.faults;
   }
-  report += budget_fault;
+  report += parameter_faults;
   ListingFindings entries;
   if (table != nullptr) {
     // The sensor opens each entry in the listing's own folder.
@@ -709,7 +762,7 @@ ListingCheckReport CheckListing(std::FILE* stream, std::string_view name, Listin
   }
   report += entries.text + lines.text;
   result.valid =
-      entries.faults == 0 && lines.faults == 0 && nul_faults.empty() && budget_fault.empty();
+      entries.faults == 0 && lines.faults == 0 && nul_faults.empty() && parameter_faults.empty();
   report += prefix + (result.valid ? "valid\n"
                                    : "not valid: the sensor would not measure every listed "
                                      "system as it is meant\n");

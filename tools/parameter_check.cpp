@@ -30,27 +30,46 @@ constexpr const char* ParameterCheckUsage =
     "and searched for the keywords in any letter case. Prints a line for each word\n"
     "the sensor ignores or refuses, and why, then what it acts on: the profile it\n"
     "looks for, the run, the item, whether the run is verbose, each keyword with its\n"
-    "value and the time budget.\n"
+    "value, the time budget and, in a multi-system run, how many systems it measures\n"
+    "at once.\n"
     "\n"
     "The keywords, found anywhere in the parameter words:\n";
 
 constexpr const char* ParameterCheckUsageTail =
-    "  ITEM=NAME     a multi-system run over Tessarin.Prf, measuring the item NAME\n"
-    "  # @ $ %       a verbose run, for a console; \"@\" also turns the directory\n"
-    "                search off\n"
     "GLOBAL as the profile name is the run over the global listing: its first\n"
     "parameter word names the sensor, whose sensor line gives the parameters.\n"
     "Put TEXT in double quotes, and write a double quote within it as \\\" (in a\n"
     "POSIX shell put TEXT in single quotes).\n"
     "Exit code 0 when the sensor acts on every word, 1 when it does not.\n";
 
+// ",BUDGET=VALUE", "CH=VALUE": a keyword as the help shows it.
+std::string UsageTerm(const SensorKeyword& keyword) {
+  return SearchedText(keyword) + (keyword.TakesValue ? "VALUE" : "");
+}
+
+// The column where the help's meanings begin: past the longest keyword.
+std::size_t UsageColumn() {
+  std::size_t longest = 0;
+  for (const SensorKeyword& keyword : SensorKeywords) {
+    longest = std::max(longest, UsageTerm(keyword).size());
+  }
+  return 2 + longest + 1;
+}
+
+std::string UsageLine(const std::string& term, std::string_view meaning) {
+  std::string line = "  " + term;
+  line.resize(UsageColumn(), ' ');
+  return line.append(meaning) + "\n";
+}
+
 std::string Usage() {
   std::string usage = ParameterCheckUsage;
   for (const SensorKeyword& keyword : SensorKeywords) {
-    std::string line = "  " + SearchedText(keyword) + (keyword.TakesValue ? "VALUE" : "");
-    line.resize(std::max<std::size_t>(line.size() + 1, 16), ' ');
-    usage += line + keyword.Meaning + "\n";
+    usage += UsageLine(UsageTerm(keyword), keyword.Meaning);
   }
+  usage += UsageLine("ITEM=NAME", "a multi-system run over Tessarin.Prf, measuring the item NAME");
+  usage += UsageLine("# @ $ %", "a verbose run, for a console; \"@\" also turns the directory");
+  usage += std::string(UsageColumn(), ' ') + "search off\n";
   return usage + ParameterCheckUsageTail;
 }
 
@@ -158,10 +177,10 @@ struct FoundKeyword {
 bool IsWord(const SensorKeyword& keyword, std::string_view word) { return keyword.Word == word; }
 
 // A run over the global listing takes every keyword from its sensor line; a
-// single-system run keeps no time budget.
+// single-system run measures one system and never asks how many at once.
 bool ReadInRun(const SensorKeyword& keyword, RunKind kind) {
   if (kind == RunKind::GlobalListing) return false;
-  return kind == RunKind::ProfileToolListing || !IsWord(keyword, "BUDGET=");
+  return kind == RunKind::ProfileToolListing || !IsWord(keyword, "PARALLEL=");
 }
 
 // "CH=" reads up to three characters, not past a comma: blanks, a sign and
@@ -344,8 +363,18 @@ void CheckValue(const CommandLine& line, const FoundKeyword& found, const std::s
                      MissingItemIdentificationText() + "\"");
     }
   } else if (IsWord(*found.Keyword, "BUDGET=") && !TimeBudgetOf(line.Upper)) {
+    // A single-system run reads its profile first, and names a fault of it
+    // before the budget's.
     findings.Fault(shown + ": no time budget the sensor takes: it reports \"" +
-                   InvalidTimeBudgetText(TimeBudgetAsTyped(line.Upper, line.Typed)) +
+                   InvalidTimeBudgetText(TimeBudgetAsTyped(line.Upper, line.Typed)) + "\"" +
+                   (line.Kind == RunKind::SingleSystem ? " (after any fault of the profile)" : "") +
+                   " and measures nothing");
+  } else if (IsWord(*found.Keyword, "PARALLEL=") && !ParallelSystemsOf(line.Upper)) {
+    // The run reads the budget first: a refused one is the error it reports.
+    findings.Fault(shown + ": no number of systems at once the sensor takes: " +
+                   (TimeBudgetOf(line.Upper) ? "it" : "with the time budget mended, it") +
+                   " reports \"" +
+                   InvalidParallelSystemsText(ParallelSystemsAsTyped(line.Upper, line.Typed)) +
                    "\" and measures nothing");
   } else if (IsWord(*found.Keyword, "HOST=") && value.empty()) {
     findings.Warning(shown + ": no host name after it: every logon goes to an empty host name");
@@ -368,9 +397,9 @@ std::string UnreadReason(const CommandLine& line, const Piece& piece, const std:
   for (const SensorKeyword& keyword : SensorKeywords) {
     if (!core.starts_with(keyword.Word)) continue;
     const std::string searched = Shown(SearchedText(keyword));
-    // Only the budget goes unread in a run that reads the command line.
+    // Only the systems at once go unread in a run that reads the command line.
     if (!ReadInRun(keyword, line.Kind)) {
-      return "a single-system run keeps no time budget: the sensor ignores it (" + searched +
+      return "a single-system run measures one system: the sensor ignores it (" + searched +
              " counts in a multi-system run)";
     }
     if (keyword.AfterComma && !piece.AfterComma) {
@@ -581,30 +610,47 @@ std::string KeywordLine(const CommandLine& line, const FoundKeyword& found) {
   return text + "\n";
 }
 
-// The budget has a line of its own, and the item too.
+// The budget and the systems at once have a line each, and the item too.
 std::string KeywordLines(const CommandLine& line) {
   if (line.Kind == RunKind::GlobalListing) return "keywords: from the sensor line\n";
   std::string text;
   for (const FoundKeyword& found : FindKeywords(line)) {
-    if (found.Keyword != nullptr && !IsWord(*found.Keyword, "BUDGET=")) {
+    if (found.Keyword != nullptr && !IsWord(*found.Keyword, "BUDGET=") &&
+        !IsWord(*found.Keyword, "PARALLEL=")) {
       text += KeywordLine(line, found);
     }
   }
   return text.empty() ? "keywords: none\n" : text;
 }
 
+// "Error 1034": the number that begins a message's text.
+std::string MessageNumber(std::string_view text) {
+  return std::string(text.substr(0, text.find(':')));
+}
+
 std::string BudgetLine(const CommandLine& line) {
   if (line.Kind == RunKind::GlobalListing) return "time budget: from the sensor line\n";
-  if (line.Kind == RunKind::SingleSystem) {
-    return "time budget: none: a single-system run keeps none\n";
-  }
   const std::optional<std::uint32_t> seconds = TimeBudgetOf(line.Upper);
   if (!seconds) return "time budget: refused, as named above\n";
-  if (line.Upper.find(",BUDGET=") == std::string::npos) {
-    return "time budget: " + std::to_string(*seconds) + " s (the default)\n";
+  const bool written = KeywordWritten(line.Upper, "BUDGET=");
+  if (written && *seconds == 0) return "time budget: none (0 or OFF)\n";
+  std::string text = "time budget: " + std::to_string(*seconds) + " s";
+  if (!written) text += " (the default)";
+  // A multi-system run ends at it with its summary; a single-system run has
+  // no result to show, only the error document.
+  if (line.Kind == RunKind::SingleSystem) {
+    text += ": the run ends at it with " + MessageNumber(TimeBudgetSpentText("", ""));
   }
-  if (*seconds == 0) return "time budget: none (0 or OFF)\n";
-  return "time budget: " + std::to_string(*seconds) + " s\n";
+  return text + "\n";
+}
+
+std::string ParallelLine(const CommandLine& line) {
+  if (line.Kind == RunKind::SingleSystem) return "";
+  if (line.Kind == RunKind::GlobalListing) return "systems at once: from the sensor line\n";
+  const std::optional<std::uint32_t> systems = ParallelSystemsOf(line.Upper);
+  if (!systems) return "systems at once: refused, as named above\n";
+  return "systems at once: " + std::to_string(*systems) +
+         (KeywordWritten(line.Upper, "PARALLEL=") ? "" : " (the default)") + "\n";
 }
 
 std::string ItemLine(const CommandLine& line) {
@@ -622,7 +668,7 @@ std::string Summary(const CommandLine& line) {
   const bool verbose = line.Upper.find_first_of(VerboseMarkers) != std::string::npos;
   return ProfileLine(line) + RunLine(line) + ItemLine(line) +
          "verbose: " + (verbose ? "yes, by " + MarkersIn(line) : std::string("no")) + "\n" +
-         KeywordLines(line) + BudgetLine(line);
+         KeywordLines(line) + BudgetLine(line) + ParallelLine(line);
 }
 
 }  // namespace

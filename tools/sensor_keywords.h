@@ -19,6 +19,7 @@ struct SensorKeyword {
 };
 inline constexpr SensorKeyword SensorKeywords[] = {
     {"BUDGET=", true, true, "time budget"},
+    {"PARALLEL=", true, true, "systems at once"},
     {"HOST=", true, true, "every logon reaches the host"},
     {"NO=", true, true, "every logon takes the system number"},
     {"SYSLOG", true, false, "trace lines in Quillmark.Trc"},
@@ -30,6 +31,17 @@ inline constexpr SensorKeyword SensorKeywords[] = {
 inline std::string SearchedText(const SensorKeyword& keyword) {
   std::string text = keyword.AfterComma ? "," : "";
   return text += keyword.Word;
+}
+
+// Whether the upper-cased parameter text holds the keyword `word` ("BUDGET=")
+// where the sensor looks for it: without it the sensor takes its default.
+inline bool KeywordWritten(std::string_view upper_parameter_string, std::string_view word) {
+  for (const SensorKeyword& keyword : SensorKeywords) {
+    if (keyword.Word == word) {
+      return upper_parameter_string.find(SearchedText(keyword)) != std::string_view::npos;
+    }
+  }
+  return false;
 }
 
 }  // namespace quillmark

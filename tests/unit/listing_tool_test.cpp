@@ -215,7 +215,8 @@ TEST(ListingToolTest, CheckListsWhatTheSensorFound) {
             "characters)\n"
             "SAP Tessarin.Gbl: sensor parameters: \"Item=TblSpc_Offline,Alias CH=1\"\n"
             "SAP Tessarin.Gbl: the sensor acts on: item \"TblSpc_Offline\", channel names "
-            "alias, time budget 50 s (the default), the Brennik form prints only channel \"1\"\n"
+            "alias, time budget 50 s (the default), systems at once 8 (the default), the Brennik "
+            "form prints only channel \"1\"\n"
             "SAP Tessarin.Gbl: valid\n");
 }
 
@@ -427,25 +428,55 @@ TEST(ListingToolTest, CheckNamesTheSensorsErrorAndWarnsOfEntriesItSkips) {
       // Keywords the sensor reads as nothing, and a word that is no keyword.
       {ListingFile::Global,
        "# GSNG: ERPPROD     A.P00#\n# GSNX: ERPPROD    Item=Table_Spaces,Profile Budget=20 "
-       "Syslog,NO=02 Timeout=30" +
+       "Syslog,NO=02 Timeout=30 Parallel=4" +
            allocation + "\n",
        "ERPPROD",
        false,
        {"L: the sensor acts on: item \"Table_Spaces\", channel names profile, time budget 50 s "
-        "(the default), every logon takes the system number \"02\"\n",
+        "(the default), systems at once 8 (the default), every logon takes the system number "
+        "\"02\"\n",
         "L: fault: the sensor line's \"Budget=20\" is read as nothing: the sensor takes it only "
         "after a comma, as \",Budget=20\"\n",
+        "L: fault: the sensor line's \"Parallel=4\" is read as nothing: the sensor takes it only "
+        "after a comma, as \",Parallel=4\"\n",
         "L: fault: the sensor line's \"Syslog\" is read as nothing",
         "L: fault: the sensor line's \"Timeout=30\" is no keyword of the sensor: it does "
         "nothing\n"}},
       {ListingFile::Global,
        "# GSNG: ERPPROD     A.P00#\n# GSNX: ERPPROD    Item=Table_Spaces,Profile ,Budget=20,"
-       "SYSLOG,Host=sap02" +
+       "SYSLOG,Parallel=3,Host=sap02" +
            allocation + "\n",
        "ERPPROD",
        true,
        {"L: the sensor acts on: item \"Table_Spaces\", channel names host, time budget 20 s, "
-        "trace lines in Quillmark.Trc, every logon reaches the host \"sap02\"\n"}},
+        "systems at once 3, trace lines in Quillmark.Trc, every logon reaches the host "
+        "\"sap02\"\n"}},
+      // Values the sensor refuses: the run ends in the error before it
+      // measures, and the line names neither value as acted on.
+      {ListingFile::Global,
+       "# GSNG: ERPPROD     A.P00#\n# GSNX: ERPPROD    Item=Table_Spaces,Profile ,Parallel=40" +
+           allocation + "\n",
+       "ERPPROD",
+       false,
+       {"L: the sensor acts on: item \"Table_Spaces\", channel names profile, time budget 50 s "
+        "(the default)\n",
+        "L: fault: the sensor line's number of systems at once is none the sensor takes: it "
+        "reports \"Error 1031: Invalid Parallel-Systems 40 found (systems measured at once, from "
+        "1 to 32)...\" and measures nothing\n"}},
+      // The sensor reads the budget first and reports its error.
+      {ListingFile::Global,
+       "# GSNG: ERPPROD     A.P00#\n# GSNX: ERPPROD    Item=Table_Spaces,Profile ,Budget=2x,"
+       "PARALLEL=0" +
+           allocation + "\n",
+       "ERPPROD",
+       false,
+       {"L: the sensor acts on: item \"Table_Spaces\", channel names profile\n",
+        "L: fault: the sensor line's time budget is none the sensor takes: it reports \"Error "
+        "1009: Invalid Time-Budget 2x found (seconds from 1 to 99999, or 0 or OFF for none)...\" "
+        "and measures nothing\n"
+        "L: fault: the sensor line's number of systems at once is none the sensor takes: with the "
+        "time budget mended, it reports \"Error 1031: Invalid Parallel-Systems 0 found (systems "
+        "measured at once, from 1 to 32)...\" and measures nothing\n"}},
       {ListingFile::ProfileTool,
        "# GSNG: ERPPROD     A.P00#\n",
        "Table_Spaces",

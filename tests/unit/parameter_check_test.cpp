@@ -60,18 +60,26 @@ const FieldCase FieldCases[] = {
     {"P01",
      {},
      {"profile: \"P01.P00\"", "run: single-system", "verbose: no", "keywords: none",
-      "time budget: none: a single-system run keeps none"}},
+      "time budget: 50 s (the default): the run ends at it with Error 1034"}},
+    {"P01 ,BUDGET=20",
+     {},
+     {"keywords: none", "time budget: 20 s: the run ends at it with Error 1034"}},
+    {"P01 ,Budget=off", {}, {"time budget: none (0 or OFF)"}},
     {"P01 ,EXTENDED",
      {},
      {"keyword \",EXTENDED\": units and limits on every channel, the extended channels"}},
     {"global erpprod",
      {},
      {"profile: \"SAP Tessarin.Gbl\", the global listing", "item: from the sensor line",
-      "keywords: from the sensor line", "time budget: from the sensor line"}},
+      "keywords: from the sensor line", "time budget: from the sensor line",
+      "systems at once: from the sensor line"}},
     {"x ITEM=TblSpc_Offline,BUDGET=20",
      {},
      {NotUsed, "run: multi-system, over the systems \"Tessarin.Prf\" lists",
-      "item: \"TblSpc_Offline\"", "keywords: none", "time budget: 20 s"}},
+      "item: \"TblSpc_Offline\"", "keywords: none", "time budget: 20 s",
+      "systems at once: 8 (the default)"}},
+    {"x ITEM=Table_Spaces,Parallel=1", {}, {"keywords: none", "systems at once: 1"}},
+    {"x ITEM=Table_Spaces,PARALLEL=32", {}, {"systems at once: 32"}},
     {"x ITEM=TblSpc_MaxUsedPct,Budget=off ,Extended",
      {},
      {"item: \"TblSpc_MaxUsedPct\"", "time budget: none (0 or OFF)"}},
@@ -110,9 +118,41 @@ const FieldCase FieldCases[] = {
       "Time-Budget 0x14 found (seconds from 1 to 99999, or 0 or OFF for none)...\" and "
       "measures nothing"},
      {}},
-    {"P01 ,BUDGET=20",
-     {"\",BUDGET=20\": a single-system run keeps no time budget: the sensor ignores it "
-      "(\",BUDGET=\" counts in a multi-system run)"},
+    // A single-system run reads its profile before the budget.
+    {"P01 ,BUDGET=20s",
+     {"\",BUDGET=20s\": no time budget the sensor takes: it reports \"Error 1009: Invalid "
+      "Time-Budget 20s found (seconds from 1 to 99999, or 0 or OFF for none)...\" (after any "
+      "fault of the profile) and measures nothing"},
+     {"time budget: refused, as named above"}},
+    {"P01 ,PARALLEL=4",
+     {"\",PARALLEL=4\": a single-system run measures one system: the sensor ignores it "
+      "(\",PARALLEL=\" counts in a multi-system run)"},
+     {"keywords: none"}},
+    {"x ITEM=Table_Spaces,Parallel=33",
+     {"\",Parallel=33\": no number of systems at once the sensor takes: it reports \"Error "
+      "1031: Invalid Parallel-Systems 33 found (systems measured at once, from 1 to 32)...\" "
+      "and measures nothing"},
+     {"systems at once: refused, as named above"}},
+    {"x ITEM=Table_Spaces,PARALLEL=",
+     {"\",PARALLEL=\": no number of systems at once the sensor takes: it reports \"Error 1031: "
+      "Invalid Parallel-Systems  found (systems measured at once, from 1 to 32)...\" and "
+      "measures nothing"},
+     {}},
+    // The run reads the budget first, and reports its error.
+    {"x ITEM=Table_Spaces,BUDGET=x,PARALLEL=0",
+     {"\",BUDGET=x\": no time budget the sensor takes: it reports \"Error 1009: Invalid "
+      "Time-Budget x found (seconds from 1 to 99999, or 0 or OFF for none)...\" and measures "
+      "nothing",
+      "\",PARALLEL=0\": no number of systems at once the sensor takes: with the time budget "
+      "mended, it reports \"Error 1031: Invalid Parallel-Systems 0 found (systems measured at "
+      "once, from 1 to 32)...\" and measures nothing"},
+     {}},
+    {"x ITEM=Table_Spaces Parallel=4",
+     {"\"Parallel=4\": \",PARALLEL=\" without its comma: the sensor reads it as nothing; write "
+      "\",Parallel=4\""},
+     {"systems at once: 8 (the default)"}},
+    {"x ITEM=Table_Spaces,PARALEL=4",
+     {"\",PARALEL=4\": no keyword; did you mean \",PARALLEL=\"?"},
      {}},
     {"x ITEM=TblSpc_MaxUsedPct",
      {"\"ITEM=TblSpc_MaxUsedPct\": \"TblSpc_MaxUsedPct\" is measured only in a run with "
