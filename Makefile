@@ -87,6 +87,8 @@ bench: setup native windows
 	@$(foreach ref,$(BASELINE),bench/build_baseline.sh $(ref) build/bench-baseline/$(ref) &&) true
 	python3 bench/run_bench.py --native-bin $(NATIVE)/bin --windows-bin $(WINDOWS)/bin --top 12 \
 	  $(foreach ref,$(BASELINE),--baseline build/bench-baseline/$(ref))
+	python3 bench/multi_system_bench.py --native-bin $(NATIVE)/bin --windows-bin $(WINDOWS)/bin \
+	  $(foreach ref,$(BASELINE),--baseline build/bench-baseline/$(ref))
 
 dist: setup windows windows32
 	python3 scripts/make_dist.py --windows-bin $(WINDOWS)/bin --windows32-bin $(WINDOWS32)/bin \

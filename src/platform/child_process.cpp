@@ -230,7 +230,12 @@ ChildHandle StartSelfAsChild() {
   // process through the broken pipe; Windows has no such signal either.
   signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> arguments = OwnArguments();
-  if (arguments.empty()) return nullptr;
+  // The program's own file, as the system names it (a tool that runs the
+  // program under its control shows its own in /proc/self/exe itself).
+  char program[4096] = {};
+  const ssize_t length = readlink("/proc/self/exe", program, sizeof program - 1);
+  if (arguments.empty() || length <= 0) return nullptr;
+  program[length] = '\0';
   std::vector<std::string> environment;
   for (char** variable = environ; *variable != nullptr; ++variable) {
     const std::string text = *variable;
@@ -255,7 +260,7 @@ ChildHandle StartSelfAsChild() {
     dup2(input[0], 0);
     dup2(output[1], 1);
     signal(SIGPIPE, SIG_DFL);
-    execve("/proc/self/exe", argument_pointers.data(), environment_pointers.data());
+    execve(program, argument_pointers.data(), environment_pointers.data());
     _exit(127);
   }
   CloseIfOpen(input[0]);
