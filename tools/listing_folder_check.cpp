@@ -192,8 +192,8 @@ void CheckListedProfiles(const GlobalListing& listing, std::string_view folder,
         Note(findings, prefix, at + "the profile " + Quoted(entry) + " is valid");
       } else {
         Fault(findings, prefix,
-              at + "the profile " + Quoted(entry) + " is not valid (" + Verdict(report.text, entry) +
-                  "); quillmark-profile check names its faults");
+              at + "the profile " + Quoted(entry) + " is not valid (" +
+                  Verdict(report.text, entry) + "); quillmark-profile check names its faults");
       }
     }
     CheckChannelName(listing.ChannelNameKind, entry, n, profile, failed_systems_channel, channels,

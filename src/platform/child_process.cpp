@@ -153,7 +153,9 @@ int WaitForChild(ChildProcess& child) {
   return static_cast<int>(code);
 }
 
-bool ChildEnded(ChildProcess& child) { return WaitForSingleObject(child.process, 0) == WAIT_OBJECT_0; }
+bool ChildEnded(ChildProcess& child) {
+  return WaitForSingleObject(child.process, 0) == WAIT_OBJECT_0;
+}
 
 void ReleaseChild(ChildProcess* child) {
   if (child == nullptr) return;
@@ -170,8 +172,7 @@ void UseBinaryStandardStreams() {
 
 std::size_t ReadStandardInput(char* buffer, std::size_t room) {
   DWORD read = 0;
-  if (!ReadFile(GetStdHandle(STD_INPUT_HANDLE), buffer, static_cast<DWORD>(room), &read,
-                nullptr)) {
+  if (!ReadFile(GetStdHandle(STD_INPUT_HANDLE), buffer, static_cast<DWORD>(room), &read, nullptr)) {
     return 0;
   }
   return read;
@@ -207,8 +208,8 @@ std::vector<std::string> OwnArguments() {
   std::size_t start = 0;
   while (start < all.size()) {
     const std::size_t end = all.find('\0', start);
-    arguments.push_back(all.substr(start, end == std::string::npos ? std::string::npos
-                                                                    : end - start));
+    arguments.push_back(
+        all.substr(start, end == std::string::npos ? std::string::npos : end - start));
     if (end == std::string::npos) break;
     start = end + 1;
   }

@@ -71,9 +71,7 @@ std::string TimeBudgetSpentText(std::string_view destination, std::string_view s
 
 int SystemEndedWithoutResultNumber() { return 1032; }
 
-std::string SystemEndedWithoutResultNote() {
-  return "its process ended without a result";
-}
+std::string SystemEndedWithoutResultNote() { return "its process ended without a result"; }
 
 int SystemPastDeadlineNumber() { return 1033; }
 

@@ -14,6 +14,7 @@
 #include "measure/tablespace_query.h"
 #include "platform/files.h"
 #include "records/measured_items.h"
+#include "records/messages.h"
 #include "records/output.h"
 #include "records/run_records.h"
 #include "records/text.h"
@@ -26,7 +27,6 @@
 #include "run/side_by_side.h"
 #include "run/system_turn.h"
 #include "run/time_budget.h"
-#include "records/messages.h"
 
 namespace quillmark {
 

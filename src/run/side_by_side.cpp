@@ -106,7 +106,8 @@ void ReadTurn(SystemTurn* turn) {
 // Called without the lock: starting a process takes a while.
 void StartTurn(SystemTurn& turn) {
   ChildHandle child = StartSelfAsChild();
-  if (child != nullptr && !WriteToChild(*child, EncodeTurnFrame(TurnFrameKind::Entry, turn.Entry))) {
+  if (child != nullptr &&
+      !WriteToChild(*child, EncodeTurnFrame(TurnFrameKind::Entry, turn.Entry))) {
     KillChild(*child);
     WaitForChild(*child);
     child.reset();
@@ -264,8 +265,8 @@ void ShowTurn(const SystemTurn& turn) {
     CollectName(MultiSystem.FailedNames, FailedListEntry(turn.Entry, result.FailedOn, note));
   }
   if (Params.VerboseMode && !processing_line.empty()) {
-    PrintConsoleLine("\n" + processing_line + " State=" +
-                     (result.Clean ? "Processed" : "Rfc Failure"));
+    PrintConsoleLine("\n" + processing_line +
+                     " State=" + (result.Clean ? "Processed" : "Rfc Failure"));
   }
 }
 
@@ -292,8 +293,8 @@ void ShowTurn(const SystemTurn& turn) {
   const std::uint32_t not_shown = listed - MultiSystem.NoSystems;
   CollectedNames failed_names = MultiSystem.FailedNames;
   CountUnnamed(failed_names, not_shown);
-  const std::string summary = SummaryDocument(listed, MultiSystem.Processed,
-                                              MultiSystem.Failed + not_shown, failed_names);
+  const std::string summary =
+      SummaryDocument(listed, MultiSystem.Processed, MultiSystem.Failed + not_shown, failed_names);
   StopEveryTurn();
   WriteOutput(summary + "\n");
   if (Params.VerboseMode) PrintConsoleLine(ClosingLine());

@@ -138,7 +138,8 @@ void MeasureListedSystem(const std::string& entry) {
   Params.ProfilePath = Params.ProfileDirectory + entry;
   // A name longer than the run holds cannot be its profile; cutting it could
   // name another system's file.
-  std::FILE* profile = entry.size() > ListingEntryRoom ? nullptr : OpenFile(Params.ProfilePath, "r");
+  std::FILE* profile =
+      entry.size() > ListingEntryRoom ? nullptr : OpenFile(Params.ProfilePath, "r");
   if (profile == nullptr) {
     SendResult(TurnOutcome::Skipped, false, 0);
     return;
@@ -150,10 +151,10 @@ void MeasureListedSystem(const std::string& entry) {
                                             SystemProfile.Hostname, SystemProfile.Destination);
   // Composed before the logon, shown after the system: the host is the one
   // the profile names.
-  ForwardFrame(TurnFrameKind::ProcessingLine,
-               "* " + TimeOfDay() + " " + entry + ", " + DisplayHost + ", " +
-                   SystemProfile.Destination + ", " + SystemProfile.Sysnr + ", " +
-                   SystemProfile.Client);
+  ForwardFrame(TurnFrameKind::ProcessingLine, "* " + TimeOfDay() + " " + entry + ", " +
+                                                  DisplayHost + ", " + SystemProfile.Destination +
+                                                  ", " + SystemProfile.Sysnr + ", " +
+                                                  SystemProfile.Client);
 
   const int measure_failure = MeasureSystem();
   EnterStep(HandlerScope::Run);
