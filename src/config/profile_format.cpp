@@ -81,15 +81,15 @@ int ProfileDefectNumber(ProfileDefect defect) {
     case ProfileDefect::None:
       return 0;
     case ProfileDefect::InvalidPassword:
-      return 1004;
+      return InvalidPasswordNumber;
     case ProfileDefect::WrongPassword:
-      return 1005;
+      return WrongPasswordNumber;
     case ProfileDefect::MissingUser:
-      return 1006;
+      return MissingUsernameNumber;
     case ProfileDefect::MissingPassword:
-      return 1007;
+      return MissingPasswordNumber;
     case ProfileDefect::InvalidParameter:
-      return 1003;
+      return InvalidParameterNumber;
   }
   return 0;
 }

@@ -69,11 +69,7 @@ std::string TimeBudgetSpentText(std::string_view destination, std::string_view s
                 seconds, " s...");
 }
 
-int SystemEndedWithoutResultNumber() { return 1032; }
-
 std::string SystemEndedWithoutResultNote() { return "its process ended without a result"; }
-
-int SystemPastDeadlineNumber() { return 1033; }
 
 std::string SystemPastDeadlineNote(std::uint32_t seconds) {
   return "no result within " + std::to_string(seconds) + " s: its process was ended";

@@ -9,6 +9,24 @@
 
 namespace quillmark {
 
+// The numbers of the numbered messages, for what names a message by its
+// number alone: the failed list of a multi-system run ("Q01.P00 (1011)").
+// Each text below begins with its own.
+enum MessageNumber : int {
+  InvalidParameterNumber = 1003,
+  InvalidPasswordNumber = 1004,
+  WrongPasswordNumber = 1005,
+  MissingUsernameNumber = 1006,
+  MissingPasswordNumber = 1007,
+  RfcOpenFailedNumber = 1011,
+  ExceptionRaisedNumber = 1012,
+  SysExceptionRaisedNumber = 1013,
+  RfcFailureRaisedNumber = 1014,
+  OtherFailureRaisedNumber = 1015,
+  SystemEndedWithoutResultNumber = 1032,
+  SystemPastDeadlineNumber = 1033,
+};
+
 // Start-up and the profile.
 std::string MissingProfileNameText();                             // 1001
 std::string MissingProfileText(std::string_view profile);         // 1002
@@ -43,10 +61,8 @@ std::string MissingItemIdentificationText();                                  //
 
 // Why a listed system failed whose own process gave no result: it ended
 // without one (a crash of the library) or was ended past its deadline.
-int SystemEndedWithoutResultNumber();                    // 1032
-std::string SystemEndedWithoutResultNote();
-int SystemPastDeadlineNumber();                          // 1033
-std::string SystemPastDeadlineNote(std::uint32_t seconds);
+std::string SystemEndedWithoutResultNote();                 // 1032
+std::string SystemPastDeadlineNote(std::uint32_t seconds);  // 1033
 
 // The error handler's report, as the error document of the XML forms. In a
 // multi-system run `system` names the listed profile under way, so that the

@@ -137,13 +137,13 @@ int CallResultNumber(RFC_RC result) {
     case RFC_OK:
       return 0;
     case RFC_FAILURE:
-      return 1014;
+      return RfcFailureRaisedNumber;
     case RFC_EXCEPTION:
-      return 1012;
+      return ExceptionRaisedNumber;
     case RFC_SYS_EXCEPTION:
-      return 1013;
+      return SysExceptionRaisedNumber;
     default:
-      return 1015;
+      return OtherFailureRaisedNumber;
   }
 }
 

@@ -119,10 +119,6 @@ bool ReportEndsSystemAlone() {
   return false;
 }
 
-// The number the system fails on: its logon's, or a failure of its call.
-constexpr int LogonFailedNumber = 1011;
-constexpr int CallFailedNumber = 1014;
-
 // The system under way fails with the report as its reason; its process
 // tells the run and ends, with every connection closed.
 [[noreturn]] void EndSystemThroughHandler() {
@@ -136,7 +132,8 @@ constexpr int CallFailedNumber = 1014;
   ForwardFrame(TurnFrameKind::Note, note);
   TurnResult result;
   result.Outcome = TurnOutcome::Failed;
-  result.FailedOn = logon ? LogonFailedNumber : CallFailedNumber;
+  // The number the system fails on: its logon's, or a failure of its call.
+  result.FailedOn = logon ? RfcOpenFailedNumber : RfcFailureRaisedNumber;
   ForwardFrame(TurnFrameKind::Result, TurnResultText(result));
   EndProcess(ExitRunEnded);
 }

@@ -249,10 +249,10 @@ void ShowTurn(const SystemTurn& turn) {
   if (!has_result) {
     result = TurnResult{};
     if (turn.PastDeadline) {
-      result.FailedOn = SystemPastDeadlineNumber();
+      result.FailedOn = SystemPastDeadlineNumber;
       note = SystemPastDeadlineNote(DeadlineSeconds());
     } else {
-      result.FailedOn = SystemEndedWithoutResultNumber();
+      result.FailedOn = SystemEndedWithoutResultNumber;
       note = SystemEndedWithoutResultNote();
     }
   }

@@ -77,10 +77,6 @@ void EnterStep(HandlerScope scope) { ErrorHandler.Scope = scope; }
 // after a few: such a system fails without one.
 bool LogonCanSucceed() { return !SystemProfile.Password.empty() && !SystemProfile.User.empty(); }
 
-// The number of the logon's message: a listed system that gets no
-// connection failed on it.
-constexpr int RfcOpenFailedNumber = 1011;
-
 // A resting profile in the failed list: "not tried, refused at 14:56: Name
 // or password is incorrect".
 std::string NotTriedNote(const RefusedLogon& refusal) {
