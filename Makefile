@@ -1,7 +1,8 @@
 # make demo   - sets up the machine, builds, and runs the sensor against the
 #               bundled stand-in SAP system.
 # make check  - sets up the machine, builds every tree (native, native with
-#               sanitizers, Windows 64- and 32-bit, fuzz) and runs every test,
+#               AddressSanitizer and with ThreadSanitizer, Windows 64- and
+#               32-bit, fuzz) and runs every test,
 #               and each fuzz target for a few seconds.
 # make fuzz   - runs each fuzz target for FUZZ_SECONDS (at most FUZZ_PARALLEL
 #               at a time; FUZZ_TARGETS names some): make fuzz FUZZ_SECONDS=600
@@ -18,6 +19,7 @@ JOBS ?= $(shell nproc)
 MAKEFLAGS += --no-print-directory
 NATIVE := build/native
 ASAN := build/native-asan
+TSAN := build/native-tsan
 WINDOWS := build/windows
 WINDOWS32 := build/windows32
 FUZZ := build/fuzz
@@ -25,7 +27,7 @@ FUZZ_SECONDS ?= 180
 FUZZ_PARALLEL ?= 4
 FUZZ_TARGETS ?=
 
-.PHONY: all setup build native asan windows windows32 fuzzers check fuzz demo bench dist clean
+.PHONY: all setup build native asan tsan windows windows32 fuzzers check fuzz demo bench dist clean
 
 all: build
 
@@ -39,9 +41,16 @@ native:
 asan:
 	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DQUILLMARK_SANITIZE=ON \
 	  -DQUILLMARK_WINDOWS_BIN=$(CURDIR)/$(WINDOWS)/bin -DQUILLMARK_WINDOWS32_BIN=$(CURDIR)/$(WINDOWS32)/bin \
-	  -DQUILLMARK_FUZZ_BIN=$(CURDIR)/$(FUZZ)/bin \
+	  -DQUILLMARK_FUZZ_BIN=$(CURDIR)/$(FUZZ)/bin -DQUILLMARK_TSAN_BIN=$(CURDIR)/$(TSAN)/bin \
 	  >/dev/null
 	cmake --build $(ASAN) -j $(JOBS)
+
+# ThreadSanitizer: the programs the bridge's fault cases run, which the
+# tests of the sanitizer tree above run under it (e2e_bridge_tsan).
+tsan:
+	cmake -S . -B $(TSAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMARK_TSAN=ON >/dev/null
+	cmake --build $(TSAN) -j $(JOBS) --target quillmark quillmark-profile sapsim rfc32_bridge \
+	  sapnwrfc sapnwrfc_faulty
 
 windows:
 	cmake -S . -B $(WINDOWS) -DCMAKE_BUILD_TYPE=Release \
@@ -61,7 +70,7 @@ fuzzers: setup
 	  -DCMAKE_CXX_COMPILER=clang++ -DQUILLMARK_FUZZ=ON >/dev/null
 	cmake --build $(FUZZ) -j $(JOBS)
 
-build: setup native asan windows windows32
+build: setup native asan tsan windows windows32
 
 # The tests include a few seconds of each fuzz target (fuzz_briefly).
 check: build fuzzers

@@ -18,7 +18,9 @@ tablespace row count:
     (callgrind, by object).
   - the sensor with ",EXTENDED" (units, limits, the fullest tablespace)
     beside the sensor without it: instructions and wall-time medians, timed
-    in the same hyperfine runs.
+    in the same hyperfine runs;
+  - the peak resident memory of a multi-system run of 600 and 6,000 listed
+    systems on the classic way and on the bridge way.
 
 Wall times are shown as medians and their ratio only: the machine may be busy
 with other work, and both programs of a row are timed in the same hyperfine
@@ -556,6 +558,36 @@ def print_multi_system_table(results, rows, counts=(20, 200)):
     print(line)
 
 
+def multi_system_memory(programs, work, rows, counts=(600, 6000)):
+    """Peak resident memory of a multi-system run over the global listing at each count,
+    on the stand-in classic library and on the bridge (with the stand-in NW library), natively:
+    what a run keeps per listed system shows as growth with the count."""
+    bridge = bridge_folder(programs.native_bin, work)
+    results = {}
+    for count in counts:
+        folder = multi_system_folder(work, count, rows)
+        for way, bin_folder, env in (
+                ("classic", programs.native_bin, environment()),
+                ("bridge", bridge, bridge_environment(programs.sapsim, system_name(rows)))):
+            command = [os.path.join(bin_folder, "quillmark"), "Vindrel\\GLOBAL", "bench"]
+            code, out, err = run(command, folder, env)
+            if code != 0 or f"NoSystems={count}, Processed={count}, Failed=0" not in out:
+                raise BenchError(f"multi-system run of {count} on the {way} way: exit {code}, "
+                                 f"{out[-300:]!r} {err!r}")
+            results[(way, count)] = peak_rss_kb(command, folder, env, runs=3)
+    return results
+
+
+def print_multi_system_memory(results, counts=(600, 6000)):
+    print("\nPeak resident memory of a multi-system run over the global listing, natively "
+          "(median of 3):\n")
+    print("| systems | classic way KiB | bridge way KiB | bridge/classic |")
+    print("|---:|---:|---:|---:|")
+    for count in counts:
+        classic, bridge = results[("classic", count)], results[("bridge", count)]
+        print(f"| {count:,} | {classic:,.0f} | {bridge:,.0f} | {ratio(bridge, classic)} |")
+
+
 def ratio(a, b):
     return f"{a / b:.2f}" if b else "-"
 
@@ -649,6 +681,7 @@ def bench(args, work):
         bridge_results = bridge_costs(programs, work, row_counts)
         trace_results = trace_reason_times(programs, work, baselines, prefix, args.runs)
         multi_results = multi_system_costs(programs, work, prefix, args.runs, min(row_counts))
+        memory_results = multi_system_memory(programs, work, min(row_counts))
     finally:
         if prefix:
             stop_wine(prefix)
@@ -675,6 +708,7 @@ def bench(args, work):
     print_bridge_table(bridge_results)
     print_trace_table(trace_results, baselines)
     print_multi_system_table(multi_results, min(row_counts))
+    print_multi_system_memory(memory_results)
     if prefix:
         print(f"\nUnder Wine with the output to /dev/null instead of a pipe, at "
               f"{min(row_counts):,} rows: sensor {null_medians[0] * 1000:.1f} ms, floor "

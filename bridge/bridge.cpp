@@ -6,7 +6,9 @@
 // The bridge behaves as the vendor's classic library does: the caller's
 // error handler hears of every call that fails for want of an answer, and a
 // connection ends after a system failure.
+#include <algorithm>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -87,8 +89,26 @@ RFC_HANDLE OpenConnection(const char* operation, const librfc::LogonRequest& req
   return handle;
 }
 
+// How long a close is waited for: the NW library sends the system the end
+// of the connection and waits for no answer, so a close that takes longer
+// hangs inside the library. It is left to its thread then: a run closes its
+// connection right before it ends, after its document is printed, and must
+// not be held there.
+constexpr int kCloseWaitMs = 500;
+
+// Closes the NW connection (none once it is lost); a close the NW library
+// does not end in time is written to the trace as a timeout.
+void CloseNw(NwConnection* nw, const std::string& destination) {
+  if (nw == nullptr) return;
+  const int wait_ms = std::min(kCloseWaitMs, librfc::AnswerTimeoutMs());
+  if (!NwClose(nw, wait_ms)) {
+    librfc::ReportFailure("RfcClose", librfc::TraceDestination(destination),
+                          librfc::Timeout(wait_ms));
+  }
+}
+
 void LoseConnection(Connection& connection) {
-  NwClose(connection.nw);
+  CloseNw(connection.nw, connection.destination);
   connection.nw = nullptr;
   connection.pending.reset();
 }
@@ -96,7 +116,7 @@ void LoseConnection(Connection& connection) {
 void DropConnection(RFC_HANDLE handle) {
   const auto found = connections.find(handle);
   if (found == connections.end()) return;
-  NwClose(found->second.nw);
+  CloseNw(found->second.nw, found->second.destination);
   connections.erase(found);
 }
 
@@ -145,37 +165,44 @@ NamedTable Named(const ListedTable& table) {
   return named;
 }
 
-// A received table's rows written straight into its internal table, bounded
-// as the classic side bounds a table: once one table is too large, it and
-// the tables after it are left as they are and the call fails.
-class InternalTableRows final : public RowSink {
+// A received table's rows, read on the call's thread into rows of its own
+// in the classic layout, bounded as the classic side bounds a table: once
+// one table is too large, it and the tables after it are not read and the
+// call fails. The rows take the internal table's place only once the call
+// has ended in time, so a call left to its thread never writes into the
+// caller's tables.
+class ReceivedRows final : public RowSink {
  public:
-  InternalTableRows(const ListedTable& listed, bool& refused)
-      : listed_(listed), refused_(refused) {}
-  std::size_t RowLength() const override { return listed_.table->row_length; }
+  ReceivedRows(std::size_t row_length, std::shared_ptr<bool> refused)
+      : row_length_(row_length), refused_(std::move(refused)) {}
+  std::size_t RowLength() const override { return row_length_; }
   bool Start(std::size_t count) override {
-    RfcInternalTable& table = *listed_.table;
-    if (refused_) return false;
-    if (count > librfc::kMaxTableBytes / table.row_length) {
-      refused_ = true;
+    if (*refused_) return false;
+    if (count > librfc::kMaxTableBytes / row_length_) {
+      *refused_ = true;
       too_large_ = true;
       return false;
     }
-    table.rows.clear();
-    table.rows.reserve(count * table.row_length);
+    started_ = true;
+    rows_.reserve(count * row_length_);
     return true;
   }
   void Append(const unsigned char* row) override {
-    std::vector<unsigned char>& rows = listed_.table->rows;
-    rows.insert(rows.end(), row, row + listed_.table->row_length);
+    rows_.insert(rows_.end(), row, row + row_length_);
   }
   bool TooLarge() const { return too_large_; }
-  const std::string& Name() const { return listed_.name; }
+  // The rows read into the internal table, in place of its own; a table
+  // whose rows were not read is left as it is.
+  void HandTo(RfcInternalTable& table) {
+    if (started_) table.rows.swap(rows_);
+  }
 
  private:
-  const ListedTable& listed_;
-  bool& refused_;
+  std::size_t row_length_;
+  std::shared_ptr<bool> refused_;
+  bool started_ = false;
   bool too_large_ = false;
+  std::vector<unsigned char> rows_;
 };
 
 bool HasStructureColumn(const ListedTable& table) {
@@ -221,7 +248,7 @@ RFC_RC Call(RFC_HANDLE handle, const char* function, RFC_PARAMETER* exporting, R
   }
   // The values are taken now, as the classic library sends them now: the
   // caller may change its fields before it asks for the answer.
-  PendingCall pending{name, CallRequest{name, {}, {}, {}, {}}};
+  PendingCall pending{name, CallRequest{name, {}, {}, {}, {}, {}}};
   for (const ListedParameter& parameter : listed.parameters) {
     const FieldSpec& field = parameter.field;
     pending.request.exporting.push_back(
@@ -253,16 +280,19 @@ RFC_RC Receive(RFC_HANDLE handle, RFC_PARAMETER* importing, RFC_TABLE* tables, c
   for (const ListedParameter& parameter : listed.parameters) {
     request.importing.push_back(Named(parameter.field));
   }
-  // The rows go straight into the internal tables unless a column is a
-  // structure, whose members the classic side fills from a record.
+  // The rows go straight into the internal tables' layout unless a column
+  // is a structure, whose members the classic side fills from a record.
   bool direct = true;
   for (const ListedTable& table : listed.tables) direct = direct && !HasStructureColumn(table);
-  bool refused = false;
-  std::vector<InternalTableRows> sinks;
-  sinks.reserve(listed.tables.size());
+  auto refused = std::make_shared<bool>(false);
+  std::vector<std::shared_ptr<ReceivedRows>> sinks;
   for (const ListedTable& table : listed.tables) {
     NamedTable named = Named(table);
-    if (direct) named.sink = &sinks.emplace_back(table, refused);
+    if (direct) {
+      sinks.push_back(std::make_shared<ReceivedRows>(table.table->row_length, refused));
+      named.sink = sinks.back().get();
+      request.sinks.push_back(sinks.back());
+    }
     request.received_tables.push_back(std::move(named));
   }
 
@@ -270,7 +300,8 @@ RFC_RC Receive(RFC_HANDLE handle, RFC_PARAMETER* importing, RFC_TABLE* tables, c
   wire::Message answer;
   NwFailure failure;
   bool lost = false;
-  const Outcome outcome = NwCall(*connection->nw, request, timeout_ms, answer, failure, lost);
+  const Outcome outcome =
+      NwCall(*connection->nw, std::move(request), timeout_ms, answer, failure, lost);
   if (outcome == Outcome::kTimedOut) {
     LoseConnection(*connection);
     return fail(librfc::Timeout(timeout_ms));
@@ -279,16 +310,17 @@ RFC_RC Receive(RFC_HANDLE handle, RFC_PARAMETER* importing, RFC_TABLE* tables, c
     if (lost) LoseConnection(*connection);
     return fail(CallFailure(failure));
   }
+  for (std::size_t i = 0; i < sinks.size(); ++i) sinks[i]->HandTo(*listed.tables[i].table);
   std::string malformed;
   ListedCall answered = listed;
   if (direct) answered.tables.clear();
   RFC_RC result = librfc::TakeAnswer(answer, function, where, answered, exception, malformed);
   if (result == RFC_OK) {
-    for (const InternalTableRows& sink : sinks) {
-      if (!sink.TooLarge()) continue;
+    for (std::size_t i = 0; i < sinks.size(); ++i) {
+      if (!sinks[i]->TooLarge()) continue;
       librfc::ReportFailure(kOperation, where,
                             {"RFC_ERROR_RESOURCE", "out of room",
-                             "table " + sink.Name() + " too large for the library", ""});
+                             "table " + listed.tables[i].name + " too large for the library", ""});
       result = RFC_FAILURE;
       break;
     }
@@ -330,7 +362,9 @@ RFC_HANDLE RFC_CALL RfcOpenEx(const char* connect_string, RFC_ERROR_INFO_EX* err
 
 void RFC_CALL RfcClose(RFC_HANDLE handle) {
   if (handle == RFC_HANDLE_NULL) {
-    for (auto& [unused, connection] : bridge::connections) bridge::NwClose(connection.nw);
+    for (auto& [unused, connection] : bridge::connections) {
+      bridge::CloseNw(connection.nw, connection.destination);
+    }
     bridge::connections.clear();
     return;
   }

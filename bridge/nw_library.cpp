@@ -1,13 +1,16 @@
 #include "bridge/nw_library.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <mutex>
+
+#include "platform/library_file.h"
 
 #if defined(_WIN32)
 #include <windows.h>
 #else
 #include <dlfcn.h>
-#include <unistd.h>
 #endif
 
 namespace bridge {
@@ -52,28 +55,39 @@ std::string LoadFailure(DWORD error) {
   }
 }
 
+std::string Narrow(const wchar_t* name) {
+  std::string narrow;
+  for (const wchar_t* c = name; *c != L'\0'; ++c) narrow.push_back(static_cast<char>(*c));
+  return narrow;
+}
+
+// Where the loader finds a file of this name: beside the bridge, else the
+// program's folder, the system folders and PATH, as the loader searches;
+// empty when nowhere.
+std::wstring FoundForLoader(const std::wstring& own_folder, const wchar_t* name) {
+  if (!own_folder.empty() &&
+      quillmark::PlainFileState(own_folder + name) != quillmark::LibraryFileState::Missing) {
+    return own_folder + name;
+  }
+  wchar_t found[MAX_PATH + 1];
+  const DWORD length = SearchPathW(nullptr, name, nullptr, MAX_PATH, found, nullptr);
+  return length > 0 && length <= MAX_PATH ? std::wstring(found, length) : L"";
+}
+
 // The NW library's Unicode layer loads the ICU libraries itself, from the
 // folders of PATH, and ends the whole process when it cannot find them: the
 // bridge looks for them first, beside itself, in the program's folder and on
-// PATH, so that their absence is a failed logon with its reason instead.
+// PATH, so that their absence is a failed logon with its reason instead. A
+// folder or a device by such a name is none of them.
 constexpr const wchar_t* kIcuFiles[] = {L"icuuc50.dll", L"icuin50.dll", L"icudt50.dll"};
 
-bool FoundForLoader(const std::wstring& own_folder, const wchar_t* name) {
-  if (!own_folder.empty() &&
-      GetFileAttributesW((own_folder + name).c_str()) != INVALID_FILE_ATTRIBUTES) {
-    return true;
-  }
-  wchar_t found[MAX_PATH + 1];
-  // The program's folder, the system folders and PATH, as the loader searches.
-  return SearchPathW(nullptr, name, nullptr, MAX_PATH, found, nullptr) != 0;
-}
-
-std::string MissingIcuFile(const std::wstring& own_folder) {
+std::string IcuFault(const std::wstring& own_folder) {
   for (const wchar_t* name : kIcuFiles) {
-    if (!FoundForLoader(own_folder, name)) {
-      std::string narrow;
-      for (const wchar_t* c = name; *c != L'\0'; ++c) narrow.push_back(static_cast<char>(*c));
-      return narrow;
+    const std::wstring path = FoundForLoader(own_folder, name);
+    if (path.empty()) return Narrow(name) + " of the NW RFC library not found beside it or on PATH";
+    const quillmark::LibraryFileState state = quillmark::PlainFileState(path);
+    if (state != quillmark::LibraryFileState::Library) {
+      return Narrow(name) + " of the NW RFC library " + quillmark::LibraryFileFault(state);
     }
   }
   return "";
@@ -84,31 +98,26 @@ LibraryHandle OpenLibrary(std::string& reason) {
   // Without the NW library itself its ICU files are missing too: the reason
   // names the library the administrator has not installed, not its first
   // ICU file.
-  if (!FoundForLoader(own, L"sapnwrfc.dll")) {
+  const std::wstring path = FoundForLoader(own, L"sapnwrfc.dll");
+  if (path.empty()) {
     reason = LoadFailure(ERROR_MOD_NOT_FOUND);
     return nullptr;
   }
-  if (const std::string missing = MissingIcuFile(own); !missing.empty()) {
-    reason = missing + " of the NW RFC library not found beside it or on PATH";
+  // The loader is handed only a whole library of this program's machine
+  // type: for anything else it says no more than "bad format".
+  if (const quillmark::LibraryFileState state = quillmark::LoadableLibraryState(path);
+      state != quillmark::LibraryFileState::Library) {
+    reason = std::string("sapnwrfc.dll ") + quillmark::LibraryFileFault(state);
     return nullptr;
   }
-  // Its own folder first: beside the bridge is where the administrator put
-  // it; a library of the same name elsewhere on PATH is not ours to prefer.
-  const std::wstring folder = OwnFolder();
-  DWORD error = ERROR_MOD_NOT_FOUND;
-  if (!folder.empty()) {
-    const std::wstring path = folder + L"sapnwrfc.dll";
-    // The folder of the library is searched for the libraries it needs.
-    HMODULE library = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    if (library != nullptr) return library;
-    error = GetLastError();
-    if (error != ERROR_MOD_NOT_FOUND && error != ERROR_FILE_NOT_FOUND &&
-        GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
-      reason = LoadFailure(error);
-      return nullptr;
-    }
+  if (const std::string fault = IcuFault(own); !fault.empty()) {
+    reason = fault;
+    return nullptr;
   }
-  HMODULE library = LoadLibraryW(L"sapnwrfc.dll");
+  // The file found: beside the bridge is where the administrator put it; a
+  // library of the same name elsewhere on PATH is not ours to prefer. The
+  // folder of the library is searched for the libraries it needs.
+  HMODULE library = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (library == nullptr) reason = LoadFailure(GetLastError());
   return library;
 }
@@ -137,20 +146,53 @@ std::string OwnFolder() {
   return slash == std::string::npos ? "" : path.substr(0, slash + 1);
 }
 
-LibraryHandle OpenLibrary(std::string& reason) {
-  const std::string folder = OwnFolder();
-  if (!folder.empty()) {
-    const std::string path = folder + "libsapnwrfc.so";
-    if (void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) return library;
-    const char* error = dlerror();
-    // A file that is there but cannot be loaded is the fault to report; one
-    // that is not there leaves the usual search.
-    if (access(path.c_str(), F_OK) == 0) {
-      reason = std::string("libsapnwrfc.so not loaded: ") + (error ? error : "unknown error");
-      return nullptr;
+std::string Loaded(const std::string& path, void*& library) {
+  // The loader is handed only a whole library of this program's kind: a
+  // named pipe would hold it forever, a file cut short end the process.
+  const quillmark::LibraryFileState state = quillmark::LoadableLibraryState(path);
+  if (state != quillmark::LibraryFileState::Library) {
+    return std::string("libsapnwrfc.so ") + quillmark::LibraryFileFault(state);
+  }
+  library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  const char* error = library == nullptr ? dlerror() : nullptr;
+  return library != nullptr
+             ? ""
+             : std::string("libsapnwrfc.so not loaded: ") + (error ? error : "unknown error");
+}
+
+// The first folder of LD_LIBRARY_PATH that holds anything by the library's
+// name, with its final slash; empty when none does.
+std::string SearchedFolder() {
+  const char* setting = std::getenv("LD_LIBRARY_PATH");
+  const std::string folders = setting != nullptr ? setting : "";
+  for (std::size_t start = 0; start < folders.size();) {
+    const std::size_t end = std::min(folders.find(':', start), folders.size());
+    std::string folder = folders.substr(start, end - start);
+    start = end + 1;
+    if (folder.empty()) continue;
+    if (folder.back() != '/') folder += '/';
+    if (quillmark::PlainFileState(folder + "libsapnwrfc.so") !=
+        quillmark::LibraryFileState::Missing) {
+      return folder;
     }
   }
-  void* library = dlopen("libsapnwrfc.so", RTLD_NOW | RTLD_LOCAL);
+  return "";
+}
+
+LibraryHandle OpenLibrary(std::string& reason) {
+  void* library = nullptr;
+  // Beside the bridge first, then where the loader looks: the folders of
+  // LD_LIBRARY_PATH are looked at here so that what lies there is checked
+  // too; the system's own folders hold what the system installed.
+  for (const std::string& folder : {OwnFolder(), SearchedFolder()}) {
+    if (folder.empty() || quillmark::PlainFileState(folder + "libsapnwrfc.so") ==
+                              quillmark::LibraryFileState::Missing) {
+      continue;
+    }
+    reason = Loaded(folder + "libsapnwrfc.so", library);
+    return library;
+  }
+  library = dlopen("libsapnwrfc.so", RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {
     const char* error = dlerror();
     reason = std::string("libsapnwrfc.so not loaded: ") + (error ? error : "unknown error");

@@ -1,9 +1,12 @@
 // Logons and calls through the NW RFC library, in the terms of the classic
 // side: names and texts in Latin-1, values as the classic side's canonical
-// values, fields by their classic type codes. Every logon and call is
-// bounded: the NW library has no timeout of its own.
+// values, fields by their classic type codes. Every function of the NW
+// library that can block runs on a thread of its own and is waited for
+// within a bound: the NW library has no timeout of its own, and a faulty or
+// hanging library must not hold the sensor past its deadline.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,13 +18,16 @@ namespace bridge {
 
 // A call: the exporting values and the tables handed over with their rows;
 // what comes back is read by the importing fields and the tables asked for
-// with the answer.
+// with the answer. A received table with a sink has its rows written there:
+// `sinks` keeps every such sink for as long as the call's thread may still
+// write into it, which may be after the caller gave up on the call.
 struct CallRequest {
   std::string function;
   std::vector<std::pair<NamedField, wire::Value>> exporting;
   std::vector<std::pair<NamedTable, wire::Table>> tables;
   std::vector<NamedField> importing;
   std::vector<NamedTable> received_tables;
+  std::vector<std::shared_ptr<RowSink>> sinks;
 };
 
 // What the NW library said of a failure, its texts in Latin-1.
@@ -46,10 +52,14 @@ Outcome NwOpen(const std::vector<std::pair<std::string, std::string>>& parameter
 // the importing fields and the tables; kException or kSystemFailure with a
 // name; kFailure with a text) as the classic side takes an answer. kOk when
 // there is an answer to take; kFailed and kTimedOut with the failure when
-// the call did not get one. `lost` tells whether the connection is gone.
-Outcome NwCall(NwConnection& connection, const CallRequest& request, int timeout_ms,
-               wire::Message& answer, NwFailure& failure, bool& lost);
+// the call did not get one. The whole of it, from the function's
+// description to freeing the function's data, ends within timeout_ms or is
+// kTimedOut. `lost` tells whether the connection is gone.
+Outcome NwCall(NwConnection& connection, CallRequest request, int timeout_ms, wire::Message& answer,
+               NwFailure& failure, bool& lost);
 
-void NwClose(NwConnection* connection);
+// Closes the connection and frees it. False when the NW library did not end
+// the close within wait_ms: it is left to end on a thread of its own.
+bool NwClose(NwConnection* connection, int wait_ms);
 
 }  // namespace bridge

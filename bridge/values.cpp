@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "bridge/text.h"
 #include "wire/packed.h"
@@ -138,8 +139,23 @@ struct RowColumn {
   unsigned decimal_units;  // of a packed number: DecimalUnits of its length
 };
 
+// A number the NW library cannot give (it fails to convert the system's
+// value, gives a text that is no number, or one too long for the caller's
+// field) is written as no number rather than as zero: a reader of the row
+// must see that the system's value was unreadable, as it sees a malformed
+// value in the classic library's rows, never a plausible 0 in its place.
+// A packed field then holds zero bytes, whose last half byte is no sign;
+// an integer holds the least value of its type, which no count, size or
+// percentage is. A column the table does not have is none of these (below).
+void WriteNoPackedNumber(unsigned char* at, unsigned length) { std::memset(at, 0, length); }
+
+// A column the library's table does not have is a value the system did not
+// send: blanks or zero, as the classic side writes for one.
+bool NoSuchField(RFC_RC rc) { return rc == RFC_INVALID_PARAMETER; }
+
 // One column of the current row into the classic row, as the classic side
-// writes the value ReadValue gives for it.
+// writes the value ReadValue gives for it, but for a number the library
+// cannot give (above).
 void ReadColumn(const NwFunctions& nw, DATA_CONTAINER_HANDLE table, const RowColumn& column,
                 unsigned char* at, CellBuffers& buffers) {
   RFC_ERROR_INFO& info = buffers.info;
@@ -147,14 +163,18 @@ void ReadColumn(const NwFunctions& nw, DATA_CONTAINER_HANDLE table, const RowCol
   // take one comparison, not the whole switch.
   if (column.type == kInteger4) [[likely]] {
     RFC_INT number = 0;
-    if (nw.GetInt(table, column.name, &number, &info) != RFC_OK) number = 0;
+    if (const RFC_RC rc = nw.GetInt(table, column.name, &number, &info); rc != RFC_OK) {
+      number = NoSuchField(rc) ? 0 : std::numeric_limits<std::int32_t>::min();
+    }
     WriteInteger<std::int32_t>(at, number);
     return;
   }
   switch (column.type) {
     case kInteger2: {
       RFC_INT2 number = 0;
-      if (nw.GetInt2(table, column.name, &number, &info) != RFC_OK) number = 0;
+      if (const RFC_RC rc = nw.GetInt2(table, column.name, &number, &info); rc != RFC_OK) {
+        number = NoSuchField(rc) ? 0 : std::numeric_limits<std::int16_t>::min();
+      }
       WriteInteger<std::int16_t>(at, number);
       return;
     }
@@ -173,11 +193,14 @@ void ReadColumn(const NwFunctions& nw, DATA_CONTAINER_HANDLE table, const RowCol
     case kPacked: {
       // The library's text straight into the packed bytes: the same bytes
       // as through the canonical text, in one pass.
+      info.code = RFC_OK;
       const unsigned units =
           DecimalChars(nw, table, column.name, column.decimal_units, buffers.decimal, info);
-      if (units == 0 || !PackedFromDecimalText(std::u16string_view(buffers.decimal, units),
-                                               column.decimals, at, column.length)) {
+      if (units == 0 && NoSuchField(info.code)) {
         wire::WritePackedZero(at, column.length);
+      } else if (units == 0 || !PackedFromDecimalText(std::u16string_view(buffers.decimal, units),
+                                                      column.decimals, at, column.length)) {
+        WriteNoPackedNumber(at, column.length);
       }
       return;
     }
@@ -297,39 +320,47 @@ bool SendTable(const NwFunctions& nw, RFC_FUNCTION_HANDLE function, const NamedT
   return true;
 }
 
-wire::Table ReceiveTable(const NwFunctions& nw, RFC_FUNCTION_HANDLE function,
-                         const NamedTable& named) {
-  wire::Table received{named.name, {}, {}};
+namespace {
+
+// The function's table and its row count; false when the library cannot
+// give them, but for a table the function does not have, which has no rows.
+bool TableRows(const NwFunctions& nw, RFC_FUNCTION_HANDLE function, const std::u16string& name,
+               RFC_TABLE_HANDLE& table, unsigned& count, RFC_ERROR_INFO& info) {
+  count = 0;
+  if (const RFC_RC rc = nw.GetTable(function, name.c_str(), &table, &info); rc != RFC_OK) {
+    return NoSuchField(rc);
+  }
+  return nw.GetRowCount(table, &count, &info) == RFC_OK;
+}
+
+}  // namespace
+
+bool ReceiveTable(const NwFunctions& nw, RFC_FUNCTION_HANDLE function, const NamedTable& named,
+                  wire::Table& received, RFC_ERROR_INFO& info) {
+  received = wire::Table{named.name, {}, {}};
   for (const NamedField& column : named.columns) received.columns.push_back(column.name);
-  const std::u16string& name = named.wide_name;
-  RFC_ERROR_INFO info;
   RFC_TABLE_HANDLE table = nullptr;
   unsigned count = 0;
-  if (nw.GetTable(function, name.c_str(), &table, &info) != RFC_OK ||
-      nw.GetRowCount(table, &count, &info) != RFC_OK) {
-    return received;
-  }
+  if (!TableRows(nw, function, named.wide_name, table, count, info)) return false;
   received.rows.reserve(count);
   for (unsigned row = 0; row < count; ++row) {
-    if (nw.MoveTo(table, row, &info) != RFC_OK) break;
+    if (nw.MoveTo(table, row, &info) != RFC_OK) return false;
     std::vector<wire::Value> values;
     values.reserve(named.columns.size());
     for (const NamedField& column : named.columns) values.push_back(ReadValue(nw, table, column));
     received.rows.push_back(std::move(values));
   }
-  return received;
+  return true;
 }
 
-void ReceiveRows(const NwFunctions& nw, RFC_FUNCTION_HANDLE function, const NamedTable& named) {
+bool ReceiveRows(const NwFunctions& nw, RFC_FUNCTION_HANDLE function, const NamedTable& named,
+                 RFC_ERROR_INFO& info) {
   RowSink& sink = *named.sink;
   CellBuffers buffers;
   RFC_TABLE_HANDLE table = nullptr;
   unsigned count = 0;
-  if (nw.GetTable(function, named.wide_name.c_str(), &table, &buffers.info) != RFC_OK ||
-      nw.GetRowCount(table, &count, &buffers.info) != RFC_OK) {
-    count = 0;
-  }
-  if (!sink.Start(count) || count == 0) return;
+  if (!TableRows(nw, function, named.wide_name, table, count, info)) return false;
+  if (!sink.Start(count) || count == 0) return true;
   const std::size_t row_length = sink.RowLength();
   // A column that does not lie wholly within the row is not written.
   std::vector<RowColumn> written;
@@ -343,15 +374,16 @@ void ReceiveRows(const NwFunctions& nw, RFC_FUNCTION_HANDLE function, const Name
   // Each row is written into one zeroed row and appended, as the classic
   // side fills its tables: every row writes the same columns whole, so the
   // bytes between them stay zero, and the rows are written once instead of
-  // zeroed first. A row the library cannot move to ends the rows read.
+  // zeroed first.
   std::vector<unsigned char> one_row(row_length, 0);
   for (unsigned row = 0; row < count; ++row) {
-    if (nw.MoveTo(table, row, &buffers.info) != RFC_OK) return;
+    if (nw.MoveTo(table, row, &info) != RFC_OK) return false;
     for (const RowColumn& column : written) {
       ReadColumn(nw, table, column, one_row.data() + column.offset, buffers);
     }
     sink.Append(one_row.data());
   }
+  return true;
 }
 
 }  // namespace bridge

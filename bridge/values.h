@@ -31,17 +31,23 @@ wire::Value ReadValue(const NwFunctions& nw, nwrfc::DATA_CONTAINER_HANDLE contai
 bool SendTable(const NwFunctions& nw, nwrfc::RFC_FUNCTION_HANDLE function, const NamedTable& named,
                const wire::Table& rows, nwrfc::RFC_ERROR_INFO& info);
 
-// The function's table, row by row in its order, each cell by its column;
-// no rows when the library has no such table.
-wire::Table ReceiveTable(const NwFunctions& nw, nwrfc::RFC_FUNCTION_HANDLE function,
-                         const NamedTable& named);
+// The function's table, row by row in its order, each cell by its column,
+// into `received`; no rows when the function has no such table. False with
+// the library's reason in info when it cannot give the table, its row count
+// or a row: a table cut short is no answer.
+bool ReceiveTable(const NwFunctions& nw, nwrfc::RFC_FUNCTION_HANDLE function,
+                  const NamedTable& named, wire::Table& received, nwrfc::RFC_ERROR_INFO& info);
 
 // The function's table, row by row in its order, written into the rows the
 // table's sink gives in the classic layout: each column at its offset as the
 // classic side writes it from the value ReadValue gives (characters blank
 // padded, a missing value as blanks or zero, a column beyond the row not
-// written). No rows when the library has no such table.
-void ReceiveRows(const NwFunctions& nw, nwrfc::RFC_FUNCTION_HANDLE function,
-                 const NamedTable& named);
+// written), but a number the library cannot give (it fails to convert it,
+// gives no number, or one that does not fit the field) as no number: a
+// packed field of zero bytes, which has no sign, an integer as the least of
+// its type. No rows when the
+// function has no such table; false as for ReceiveTable.
+bool ReceiveRows(const NwFunctions& nw, nwrfc::RFC_FUNCTION_HANDLE function,
+                 const NamedTable& named, nwrfc::RFC_ERROR_INFO& info);
 
 }  // namespace bridge

@@ -19,8 +19,9 @@ read folder by folder, the includes form no cycle. The library's interface
 "rfc_library.h" stands below every layer. The other programs have their own
 rules: librfc and wire never include the sensor, sapsim only wire, nwrfc (the
 stand-in of the current library) only wire and its own interface
-"sapnwrfc_library.h", the bridge only its own folder, librfc, wire and the
-two libraries' interfaces, and the profile tool only what runs without the
+"sapnwrfc_library.h", the faulty NW library of the tests (nwfault) only that
+interface, the bridge only its own folder, librfc, wire, the two libraries'
+interfaces and the platform's check of a library file, and the profile tool only what runs without the
 RFC library (platform, records, config), but for its logon test: that one
 runs the sensor's own logon, calls and reports, which keep their state in the
 run-wide records, on the library it loads itself when the test begins, so its
@@ -72,13 +73,14 @@ def check_program_file(program, included, relative=""):
         "sapsim": ("sapsim/", "wire/"),
         "nwrfc": ("nwrfc/", "wire/"),
         "tools": ("tools/", "platform/", "records/", "config/"),
-        "bridge": ("bridge/", "librfc/", "wire/"),
+        "bridge": ("bridge/", "librfc/", "wire/", "platform/library_file.h"),
+        "nwfault": (),
     }[program]
     if included == LIBRARY_INTERFACE and program in ("librfc", "bridge"):
         return None
     if included == NW_LIBRARY_INTERFACE and program == "bridge":
         return None
-    if included == NW_LIBRARY_INTERFACE and program == "nwrfc":
+    if included == NW_LIBRARY_INTERFACE and program in ("nwrfc", "nwfault"):
         return None
     if program == "tools" and relative in LOGON_TEST_FILES and included.startswith(LOGON_TEST_USES):
         return None
@@ -102,7 +104,7 @@ def main():
     violations = []
     folder_uses = {}
     checked = 0
-    for top in ("src", "librfc", "wire", "sapsim", "nwrfc", "tools", "bridge"):
+    for top in ("src", "librfc", "wire", "sapsim", "nwrfc", "nwfault", "tools", "bridge"):
         for folder, _, files in os.walk(os.path.join(root, top)):
             for name in sorted(files):
                 if not name.endswith((".h", ".cpp")):

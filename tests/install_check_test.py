@@ -383,6 +383,8 @@ def main():
                 ("an NW file of the other machine type", {"icuuc50.dll": libraries["x86"]},
                  ["icuuc50.dll: a 32-bit (x86) library beside the 64-bit (x64) quillmark.exe: the "
                   f"bridge cannot load it; copy icuuc50.dll {mend}"]),
+                ("an NW library cut short", {"sapnwrfc.dll": nw_libraries["x64"][:len(nw_libraries["x64"]) // 2]},
+                 ["sapnwrfc.dll: a damaged Windows", f"copy sapnwrfc.dll {mend} again"]),
                 ("an NW file that is no library", {"icudt50.dll": b""},
                  ["icudt50.dll: no Windows program or library", f"copy icudt50.dll {mend} again"]),
                 ("an NW library without RfcGetVersion", {"sapnwrfc.dll": without_version},

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <optional>
 
+#include "platform/library_file.h"
+
 namespace quillmark {
 
 namespace {
@@ -139,6 +141,12 @@ PeImage ReadPeImage(std::string_view bytes) {
     sections.push_back({*virtual_address, *virtual_size, *raw_size, *raw_offset});
   }
 
+  // A copy that broke off keeps its headers: the sections they name lie
+  // past its end. The bridge's loader judges a library by the same check.
+  if (WindowsLibraryState(bytes, bytes.size(), static_cast<std::uint16_t>(*machine)) ==
+      LibraryFileState::Truncated) {
+    return Invalid("a damaged Windows file (its sections are cut short)");
+  }
   PeImage image;
   image.valid = true;
   image.machine = static_cast<std::uint16_t>(*machine);

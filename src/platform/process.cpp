@@ -12,6 +12,10 @@
 #include <unistd.h>
 #endif
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace quillmark {
 
 namespace {
@@ -66,6 +70,12 @@ std::chrono::steady_clock::duration ProcessAge() {
                                                   1'000'000'000 / ticks_per_second);
   return Plausible(since_boot - start_after_boot);
 }
+#endif
+
+#if defined(__SANITIZE_ADDRESS__)
+void CheckForLeaks() { __lsan_do_leak_check(); }
+#else
+void CheckForLeaks() {}
 #endif
 
 void EndProcessAtOnce(int code) {

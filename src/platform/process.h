@@ -17,4 +17,9 @@ std::chrono::steady_clock::duration ProcessAge();
 // middle of a call. Standard output must have been flushed before.
 [[noreturn]] void EndProcessAtOnce(int code);
 
+// In a build with the leak checker (AddressSanitizer), the check for leaked
+// memory that the exit handlers would run, before EndProcessAtOnce skips
+// them; nothing in any other build.
+void CheckForLeaks();
+
 }  // namespace quillmark

@@ -1,7 +1,6 @@
 #include "records/run_end.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "platform/files.h"
@@ -33,7 +32,15 @@ void EndProcess(ExitCode code) {
   // Taken for good: the thread that watches the time budget must not print
   // or end the run once this one is ending it.
   OutputLock().lock();
-  std::exit(FinishOutput(code));
+  const ExitCode ending = FinishOutput(code);
+  // The document and the traces are written: the process ends here without
+  // running destructors or exit handlers. A thread may still be inside the
+  // RFC library (a call whose cancel it did not honour, a logon that ended
+  // after its timeout), and the library's own records must not be torn
+  // down under it; nor may a late close hold the process after its document.
+  std::fflush(nullptr);
+  CheckForLeaks();
+  EndProcessAtOnce(ending);
 }
 
 void EndProcessFromOtherThread(ExitCode code) {

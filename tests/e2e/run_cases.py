@@ -63,9 +63,12 @@ merged over the defaults (its "files" merged over the defaults' "files"). A case
                beside it: "missing", "incomplete" (a library of the right machine type that
                lacks the functions: the classic stand-in under the NW library's name),
                "other-machine" (the NW library of the other Windows build, --other-nw-library),
-               "no-icu" (the NW library without its ICU files), "present" (as laid out for
-               the bridge way); the programs then run from a
-               folder of the case's own
+               "no-icu" (the NW library without its ICU files), "icu-folder" (a folder in
+               the place of the first ICU file), "present" (as laid out for the bridge way),
+               "faulty" (the faulty NW library of nwfault/ in its place, the stand-in beside
+               it: the case's env sets QUILLMARK_NW_FAULTS), or the NW library's file
+               damaged: "empty", "truncated" (its first half), "text", "folder", "fifo";
+               the programs then run from a folder of the case's own
 
 With --way bridge the sensor runs with the bridge librfc32 (bin/bridge/) and the stand-in NW
 RFC library beside it instead of the stand-in classic library. The NW library reaches a
@@ -202,6 +205,7 @@ class Environment:
             for name in self.ICU_FILES:
                 open(os.path.join(folder, name), "wb").close()
         self.classic_library = os.path.join(bin_folder, bridge)
+        self.faulty_nw_library = os.path.join(bin_folder, "nwfault", nw)
         return folder
 
     def lay_out_nw_library(self, kind, root):
@@ -223,9 +227,36 @@ class Environment:
         elif kind == "no-icu":
             for name in self.ICU_FILES:
                 os.remove(os.path.join(folder, name))
+        elif kind == "icu-folder":
+            os.remove(os.path.join(folder, self.ICU_FILES[0]))
+            os.mkdir(os.path.join(folder, self.ICU_FILES[0]))
+        elif kind == "faulty":
+            # The stand-in under its other name, the faulty library in its place.
+            standin = "sapnwrfc_standin.dll" if self.target == "wine" else "libsapnwrfc_standin.so"
+            os.rename(os.path.join(folder, nw), os.path.join(folder, standin))
+            shutil.copy(self.faulty_nw_library, os.path.join(folder, nw))
+        elif kind in ("empty", "truncated", "text", "folder", "fifo"):
+            self.damage_nw_library(kind, os.path.join(folder, nw))
         else:
             raise CaseFailure(f"unknown nw_library {kind!r}")
         return folder
+
+    @staticmethod
+    def damage_nw_library(kind, path):
+        """The NW library's file as a damaged copy leaves it: empty, cut to half its bytes, a
+        text, a folder or a named pipe by its name."""
+        with open(path, "rb") as f:
+            whole = f.read()
+        os.remove(path)
+        if kind == "folder":
+            os.mkdir(path)
+        elif kind == "fifo":
+            os.mkfifo(path)
+        else:
+            content = {"empty": b"", "truncated": whole[:len(whole) // 2],
+                       "text": b"Copied from the SDK's download page.\n"}[kind]
+            with open(path, "wb") as f:
+                f.write(content)
 
     def install(self):
         """The programs and the library in the monitor's custom sensor folder, started from

@@ -4,6 +4,7 @@
 // classic side writes into the caller's fields.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -374,7 +375,8 @@ TEST_F(BridgeValuesTest, TableRowsComeBackInTheirOrder) {
   sent.rows.push_back({Value::Text("\xC4"), Value::Integer(2147483647), Value()});
   RFC_ERROR_INFO info{};
   ASSERT_TRUE(bridge::SendTable(nw_, function_, Rows(), sent, info)) << info.code;
-  const wire::Table received = bridge::ReceiveTable(nw_, function_, Rows());
+  wire::Table received;
+  ASSERT_TRUE(bridge::ReceiveTable(nw_, function_, Rows(), received, info));
   EXPECT_EQ(received.name, "ROWS");
   EXPECT_EQ(received.columns, (std::vector<std::string>{"NAME", "SIZE", "USED"}));
   EXPECT_EQ(Shown(received), (std::vector<std::string>{
@@ -431,7 +433,7 @@ TEST_F(BridgeValuesTest, TableRowsGoStraightIntoTheClassicLayout) {
       u"ROWS"};
   RowBytes rows(16);
   received.sink = &rows;
-  bridge::ReceiveRows(nw_, function_, received);
+  ASSERT_TRUE(bridge::ReceiveRows(nw_, function_, received, info));
   const std::vector<unsigned char> expected = {
       'S', 'Y', 'S',  ' ', 1,    0,    0,    0,    0x00, 0x12, 0x5C, 0, 0, 0, 0, 0,
       'U', 'S', 0xC4, 'R', 0xFE, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x1D, 0, 0, 0, 0, 0,
@@ -444,8 +446,104 @@ TEST_F(BridgeValuesTest, TableRowsGoStraightIntoTheClassicLayout) {
   RowBytes none(16);
   none.bytes.assign(16, 0xAA);
   unknown.sink = &none;
-  bridge::ReceiveRows(nw_, function_, unknown);
+  EXPECT_TRUE(bridge::ReceiveRows(nw_, function_, unknown, info));
   EXPECT_TRUE(none.bytes.empty());
+}
+
+// What a faulty library gives in place of a packed number's text, by the
+// text the test asks for: a failure, or characters.
+RFC_RC FailingCharacters(DATA_CONTAINER_HANDLE, const SAP_UC*, RFC_CHAR*, unsigned,
+                         RFC_ERROR_INFO*) {
+  return RFC_CONVERSION_FAILURE;
+}
+RFC_RC NoNumber(DATA_CONTAINER_HANDLE, const SAP_UC*, RFC_CHAR* buffer, unsigned length,
+                RFC_ERROR_INFO*) {
+  std::fill(buffer, buffer + length, u' ');
+  std::copy_n(u"ABC", 3, buffer);
+  return RFC_OK;
+}
+RFC_RC TooLongNumber(DATA_CONTAINER_HANDLE, const SAP_UC*, RFC_CHAR* buffer, unsigned length,
+                     RFC_ERROR_INFO*) {
+  const std::u16string digits = u"123456789";
+  if (length < digits.size()) return RFC_BUFFER_TOO_SMALL;
+  std::fill(buffer, buffer + length, u' ');
+  std::copy(digits.begin(), digits.end(), buffer);
+  return RFC_OK;
+}
+RFC_RC FailingInteger(DATA_CONTAINER_HANDLE, const SAP_UC*, RFC_INT*, RFC_ERROR_INFO*) {
+  return RFC_CONVERSION_FAILURE;
+}
+RFC_RC FailingMove(RFC_TABLE_HANDLE, unsigned, RFC_ERROR_INFO* info) {
+  info->code = RFC_UNKNOWN_ERROR;
+  return RFC_UNKNOWN_ERROR;
+}
+
+// A number the library cannot give is no number in the classic row, never
+// a zero a reader would take for the system's: a packed field of zero bytes
+// (no sign half byte) and the least 4-byte integer.
+TEST_F(BridgeValuesTest, NumbersTheLibraryCannotGiveAreNoNumbers) {
+  using wire::Value;
+  wire::Table sent{"ROWS", {"NAME", "SIZE", "USED"}, {}};
+  sent.rows.push_back({Value::Text("SYS"), Value::Integer(1), Value::Decimal("12.5")});
+  RFC_ERROR_INFO info{};
+  ASSERT_TRUE(bridge::SendTable(nw_, function_, Rows(), sent, info)) << info.code;
+  NamedTable received{
+      "ROWS",
+      {Column("SIZE", bridge::kInteger4, 4, 0), Column("USED", bridge::kPacked, 3, 4, 1)},
+      u"ROWS"};
+  const unsigned char least[] = {0x00, 0x00, 0x00, 0x80};
+  struct Fault {
+    const char* what;
+    decltype(bridge::NwFunctions::GetChars) characters;
+    decltype(bridge::NwFunctions::GetInt) integer;
+    std::vector<unsigned char> expected;
+  };
+  const Fault faults[] = {
+      {"a packed number it fails to give",
+       &FailingCharacters,
+       &RfcGetInt,
+       {1, 0, 0, 0, 0x00, 0x00, 0x00, 0}},
+      {"a packed number given as no number",
+       &NoNumber,
+       &RfcGetInt,
+       {1, 0, 0, 0, 0x00, 0x00, 0x00, 0}},
+      {"a packed number too long for the field",
+       &TooLongNumber,
+       &RfcGetInt,
+       {1, 0, 0, 0, 0x00, 0x00, 0x00, 0}},
+      {"an integer it fails to give",
+       &RfcGetChars,
+       &FailingInteger,
+       {least[0], least[1], least[2], least[3], 0x00, 0x12, 0x5C, 0}},
+  };
+  for (const Fault& fault : faults) {
+    bridge::NwFunctions faulty = nw_;
+    faulty.GetChars = fault.characters;
+    faulty.GetInt = fault.integer;
+    RowBytes rows(8);
+    received.sink = &rows;
+    ASSERT_TRUE(bridge::ReceiveRows(faulty, function_, received, info)) << fault.what;
+    EXPECT_EQ(rows.bytes, fault.expected) << fault.what;
+  }
+}
+
+// A table the library cannot give whole is no answer: the rows read so far
+// would count as all of them.
+TEST_F(BridgeValuesTest, TableTheLibraryCannotGiveWholeFails) {
+  using wire::Value;
+  wire::Table sent{"ROWS", {"NAME", "SIZE", "USED"}, {}};
+  sent.rows.push_back({Value::Text("SYS"), Value::Integer(1), Value::Decimal("12.5")});
+  RFC_ERROR_INFO info{};
+  ASSERT_TRUE(bridge::SendTable(nw_, function_, Rows(), sent, info)) << info.code;
+  bridge::NwFunctions faulty = nw_;
+  faulty.MoveTo = &FailingMove;
+  NamedTable received = Rows();
+  RowBytes rows(16);
+  received.sink = &rows;
+  EXPECT_FALSE(bridge::ReceiveRows(faulty, function_, received, info));
+  EXPECT_EQ(info.code, RFC_UNKNOWN_ERROR);
+  wire::Table table;
+  EXPECT_FALSE(bridge::ReceiveTable(faulty, function_, Rows(), table, info));
 }
 
 TEST_F(BridgeValuesTest, TableRowsRefusedOrMissing) {
@@ -460,7 +558,8 @@ TEST_F(BridgeValuesTest, TableRowsRefusedOrMissing) {
   unknown.name = "NOPE";
   unknown.wide_name = u"NOPE";
   EXPECT_FALSE(bridge::SendTable(nw_, function_, unknown, refused, info));
-  const wire::Table none = bridge::ReceiveTable(nw_, function_, unknown);
+  wire::Table none;
+  EXPECT_TRUE(bridge::ReceiveTable(nw_, function_, unknown, none, info));
   EXPECT_EQ(none.name, "NOPE");
   EXPECT_TRUE(none.rows.empty());
 }

@@ -13,6 +13,8 @@ namespace {
 // table of name addresses, the library's name and two exported names.
 constexpr std::size_t ExportDirectoryAt = 0x200;
 constexpr std::size_t LastNameEnd = 0x290 + sizeof("ItFill");
+// The end of the section's bytes in the file: a copy cut before it broke off.
+constexpr std::size_t SectionEnd = 0x400;
 
 void Put(std::string& bytes, std::size_t at, std::uint32_t value, std::size_t size) {
   for (std::size_t i = 0; i < size; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
@@ -58,14 +60,19 @@ TEST(PeImageTest, ReadsMachineKindAndExportedNames) {
   EXPECT_EQ(image.exports, (std::vector<std::string>{"RfcOpen", "ItFill"}));
 }
 
-// A file cut anywhere before its last exported name is damaged, and reading
-// it stays within its bytes (the sanitizers watch every read).
-TEST(PeImageTest, EveryCutBeforeTheLastNameIsDamaged) {
+// A file cut anywhere before the end of its sections is damaged, also after
+// its last exported name (its headers still whole), and reading it stays
+// within its bytes (the sanitizers watch every read).
+TEST(PeImageTest, EveryCutIsDamaged) {
   const std::string whole = SmallLibrary();
-  for (std::size_t size = 0; size < whole.size(); ++size) {
+  static_assert(LastNameEnd < SectionEnd);
+  for (std::size_t size = 0; size <= whole.size(); ++size) {
     const PeImage image = ReadPeImage(std::string_view(whole).substr(0, size));
-    EXPECT_EQ(image.valid, size >= LastNameEnd) << "cut to " << size << " bytes";
+    EXPECT_EQ(image.valid, size >= SectionEnd) << "cut to " << size << " bytes";
     if (!image.valid) EXPECT_FALSE(image.fault.empty());
+    if (size >= LastNameEnd && size < SectionEnd) {
+      EXPECT_EQ(image.fault, "a damaged Windows file (its sections are cut short)") << size;
+    }
   }
 }
 
