@@ -54,17 +54,25 @@ void CloseIfOpen(HANDLE& handle) {
 }
 
 // Every child is in one job that ends them all when this process ends, for
-// whatever reason: a child never outlives the run that started it.
-HANDLE ChildJob() {
-  static HANDLE job = [] {
-    HANDLE made = CreateJobObjectW(nullptr, nullptr);
-    if (made == nullptr) return made;
-    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    SetInformationJobObject(made, JobObjectExtendedLimitInformation, &limits, sizeof limits);
-    return made;
-  }();
-  return job;
+// whatever reason: a child never outlives the run that started it. The run
+// puts itself in the job before its first child, so that each child is in
+// it from its creation on, also when the run ends while a child is being
+// made. Where the run cannot join it (a job it is in allows none within),
+// each child is put in it once made. Whether the run is in it.
+bool ChildJobHoldsRun(HANDLE& job) {
+  static HANDLE made = nullptr;
+  static bool run_in_it = false;
+  if (made == nullptr) {
+    made = CreateJobObjectW(nullptr, nullptr);
+    if (made != nullptr) {
+      JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+      limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+      SetInformationJobObject(made, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+      run_in_it = AssignProcessToJobObject(made, GetCurrentProcess()) != 0;
+    }
+  }
+  job = made;
+  return run_in_it;
 }
 
 // A pipe whose one end the child inherits.
@@ -98,12 +106,13 @@ ChildHandle StartSelfAsChild() {
   startup.hStdInput = input_read;
   startup.hStdOutput = output_write;
   startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  HANDLE job = nullptr;
+  ChildJobHoldsRun(job);
   // CreateProcessW may write into the command line it is given.
   std::wstring command_line = GetCommandLineW();
   PROCESS_INFORMATION started{};
-  const BOOL created =
-      CreateProcessW(program, command_line.data(), nullptr, nullptr, TRUE,
-                     CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr, &startup, &started);
+  const BOOL created = CreateProcessW(program, command_line.data(), nullptr, nullptr, TRUE,
+                                      CREATE_NO_WINDOW, nullptr, nullptr, &startup, &started);
   CloseIfOpen(input_read);
   CloseIfOpen(output_write);
   if (!created) {
@@ -111,9 +120,10 @@ ChildHandle StartSelfAsChild() {
     CloseIfOpen(output_read);
     return nullptr;
   }
-  // In the job before it runs a single instruction.
-  if (HANDLE job = ChildJob()) AssignProcessToJobObject(job, started.hProcess);
-  ResumeThread(started.hThread);
+  // Not started suspended: a run ended before it let a suspended child go
+  // would leave it behind for good. A child that runs before it is in the
+  // job still ends with its run, at the end of its standard input.
+  if (!ChildJobHoldsRun(job) && job != nullptr) AssignProcessToJobObject(job, started.hProcess);
   CloseHandle(started.hThread);
 
   ChildHandle child(new ChildProcess);

@@ -49,6 +49,9 @@ struct SystemTurn {
   bool PastDeadline = false;
   Clock::time_point Deadline{};
   Clock::time_point KillAt{};
+  // Reads the process's output; joined when the run ends in full, so that
+  // no thread is still ending while the process ends.
+  std::thread Reader;
 };
 
 // The turns and where the run stands. The readers of the processes' output
@@ -122,7 +125,7 @@ void StartTurn(SystemTurn& turn) {
     return;
   }
   turn.Child = std::move(child);
-  std::thread(ReadTurn, &turn).detach();
+  turn.Reader = std::thread(ReadTurn, &turn);
 }
 
 // Under the lock.
@@ -345,6 +348,11 @@ void MeasureSideBySide() {
     }
     run.Changed.wait_until(lock, NextDue(run, budget_end));
     LookAtRunningTurns(run, Clock::now());
+  }
+  lock.unlock();
+  // Every turn has ended: each reader has done its last step or is about to.
+  for (SystemTurn& turn : run.Turns) {
+    if (turn.Reader.joinable()) turn.Reader.join();
   }
 }
 

@@ -95,6 +95,15 @@ def sensor_processes(env, marker):
     return sorted(found, key=lambda process: process[1])
 
 
+def describe(pid):
+    """The process's command line, for a failure's message."""
+    try:
+        with open(f"/proc/{pid}/cmdline", "rb") as f:
+            return f.read().replace(b"\0", b" ").decode("latin-1").strip()
+    except OSError:
+        return f"{pid} (ended)"
+
+
 def windows_process(pid):
     try:
         with open(f"/proc/{pid}/cmdline", "rb") as f:
@@ -111,6 +120,14 @@ def kill_run(env, folder, run_env, marker, delay):
                                cwd=folder, env=run_env, stdin=subprocess.DEVNULL,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                start_new_session=True)
+    if env.target == "wine":
+        # The delay counts from the run's own start: under Wine, on a busy machine, the
+        # program's process may come up a while after the loader that starts it.
+        started = time.time()
+        while not any(windows_process(pid) for pid, _ in sensor_processes(env, marker)):
+            if time.time() - started > 30:
+                break
+            time.sleep(0.02)
     time.sleep(delay)
     under_way = len(sensor_processes(env, marker)) > 1
     if env.target == "native":
@@ -168,7 +185,8 @@ def main():
             if remaining:
                 left_behind += len(remaining)
                 problems.append(f"kill {kill} after {delay:.2f} s: {len(remaining)} processes "
-                                f"still running {ENDING_SECONDS} s later")
+                                f"still running {ENDING_SECONDS} s later: "
+                                f"{[describe(pid) for pid, _ in remaining]}")
                 for pid, _ in remaining:
                     os.kill(pid, signal.SIGKILL)
             left = sorted(set(os.listdir(folder)) - written - KEPT_BY_THE_SENSOR)
