@@ -44,30 +44,6 @@ def scenario():
     ]}
 
 
-def write_listing(env, folder, sapsim, sensors):
-    """Profiles for every system named in `sensors` ({sensor: [(entry, system)]}) and a global
-    listing with one sensor line per sensor."""
-    profiles = os.path.join(folder, "fe")
-    os.makedirs(profiles, exist_ok=True)
-    open(os.path.join(profiles, "Vindrel.exe"), "wb").close()
-    lines = ""
-    for sensor, (entries, parameters) in sensors.items():
-        for entry, system in entries:
-            text = run_cases.profile_text([
-                ("Extcompany", "ACME"), ("Destination", system), ("Client", "001"),
-                ("User", "monitor"), ("Password", env.scramble("secret")), ("Language", "E"),
-                ("Mode", "R/3"), ("Hostname", "127.0.0.1"), ("Sysnr", "00"),
-                ("Gwhost", "127.0.0.1"), ("Gwservice", sapsim.ports[system])])
-            with open(os.path.join(profiles, entry), "wb") as f:
-                f.write(text.encode("latin-1"))
-        names = [entry for entry, _ in entries]
-        for i in range(0, len(names), 10):
-            lines += f"# GSNG: {sensor:<12}" + "#".join(names[i:i + 10]) + "#\n"
-        lines += f'# GSNX: {sensor:<11}{parameters},Sensor="SAP Quillmark"\n'
-    with open(os.path.join(profiles, "SAP Tessarin.Gbl"), "wb") as f:
-        f.write(lines.encode("latin-1"))
-
-
 def loader_share(path):
     """The instructions of one profile spent in the dynamic loader (binding the libraries'
     symbols at each start: no code of the sensor's)."""
@@ -130,7 +106,7 @@ def instruction_table(args, problems):
     sapsim = run_cases.Sapsim(env, scenario(), folder)
     rows = []
     try:
-        write_listing(env, folder, sapsim, sensors)
+        run_cases.write_global_listing(env, folder, sapsim, sensors)
         programs = [("this tree", os.path.abspath(os.path.join(args.native_bin, "quillmark")))]
         for baseline in args.baseline:
             # The folder bench/build_baseline.sh leaves, or a bin folder itself.
@@ -188,7 +164,7 @@ def wall_table(args, problems):
         os.makedirs(folder)
         sapsim = run_cases.Sapsim(env, scenario(), folder)
         try:
-            write_listing(env, folder, sapsim, {
+            run_cases.write_global_listing(env, folder, sapsim, {
                 "ONEBYONE": (entries, "Item=Table_Spaces,Budget=OFF,Parallel=1"),
                 "SIDEBYSIDE": (entries, "Item=Table_Spaces,Budget=OFF")})
             run_env = env.wine_env() if target == "wine" else dict(os.environ)

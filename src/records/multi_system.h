@@ -47,9 +47,6 @@ struct MultiSystemRecord {
   std::string ShownChannels;
   std::uint32_t ChannelsShown = 0;
   std::uint32_t NotShown = 0;
-  // Entries in the listing when the run began: at the time budget those not
-  // shown yet count as failed.
-  std::uint32_t Listed = 0;
   // Seconds from the start of the process until the run ends with its
   // summary; 0 for no budget. The monitor's own timeout is 60 s.
   std::uint32_t BudgetSeconds = DefaultTimeBudgetSeconds;

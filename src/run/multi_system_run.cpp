@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,8 +9,6 @@
 #include "config/global_listing.h"
 #include "config/global_listing_reader.h"
 #include "config/system_profile.h"
-#include "measure/tablespace_query.h"
-#include "platform/files.h"
 #include "records/measured_items.h"
 #include "records/messages.h"
 #include "records/output.h"
@@ -20,9 +16,6 @@
 #include "records/text.h"
 #include "report/channel_writer.h"
 #include "report/report_buffer.h"
-#include "rfc/call_pattern.h"
-#include "rfc/logon_refusal.h"
-#include "rfc/rfc_connection.h"
 #include "run/run_driver.h"
 #include "run/side_by_side.h"
 #include "run/system_turn.h"
@@ -125,7 +118,6 @@ void RunMultiSystem() {
   // A person watching a verbose run sees it as it goes; the monitor reads one
   // document, whole or, after a run-ending failure, the error document alone.
   if (!Params.VerboseMode) HoldOutput();
-  MultiSystem.Listed = CountEntries(MultiSystem.ServerListing);
   if (Params.VerboseMode) PrintConsoleLine(Params.BannerLine);
   PrepareExecutingText();
   if (Params.VerboseMode) {

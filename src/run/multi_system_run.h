@@ -11,8 +11,8 @@ namespace quillmark {
 
 [[noreturn]] void RunMultiSystem();
 
-// How many entries TakeNextEntry takes from the server listing: what the
-// time budget counts in NoSystems when it ends the run early.
+// How many entries TakeNextEntry takes from the server listing: the run's
+// turns, one per entry.
 std::uint32_t CountEntries(std::string_view listing);
 
 // A failed system in the failed list: its entry with the number of the

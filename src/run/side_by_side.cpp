@@ -41,8 +41,7 @@ constexpr std::chrono::milliseconds EndPoll{5};
 struct SystemTurn {
   std::string Entry;
   ChildHandle Child;
-  std::string Received;  // its frames as they came
-  bool Started = false;
+  std::string Received;   // its frames as they came
   bool Ended = false;     // its output is at its end and its process has ended
   bool Counted = false;   // no longer among the running
   bool Stopping = false;  // told to end
@@ -117,7 +116,6 @@ void StartTurn(SystemTurn& turn) {
   }
   SideBySideRecord& run = SideBySide();
   const std::lock_guard<std::mutex> guard(run.Lock);
-  turn.Started = true;
   turn.Deadline = Clock::now() + SystemDeadline();
   if (child == nullptr) {
     // Counted as a system that ended without its result.
@@ -309,6 +307,8 @@ void ShowTurn(const SystemTurn& turn) {
 void MeasureSideBySide() {
   SideBySideRecord& run = SideBySide();
   std::string_view entries = MultiSystem.ServerListing;
+  // Made in full before the first system starts: its reader keeps its place.
+  run.Turns.reserve(CountEntries(entries));
   while (!entries.empty()) {
     run.Turns.emplace_back();
     run.Turns.back().Entry = TakeNextEntry(entries);

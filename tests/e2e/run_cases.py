@@ -147,6 +147,31 @@ def profile_text(fields):
     return "".join(f"{name.ljust(11, '.')}: {value}\n" for name, value in fields)
 
 
+def write_global_listing(env, folder, sapsim, sensors):
+    """In the frontend folder fe/ of `folder`: a profile for every entry named in `sensors`
+    ({sensor: ([(entry, sapsim system)], parameters)}), logging on to its system, and the global
+    listing with the server lines and the sensor line of each sensor."""
+    profiles = os.path.join(folder, "fe")
+    os.makedirs(profiles, exist_ok=True)
+    open(os.path.join(profiles, "Vindrel.exe"), "wb").close()
+    lines = ""
+    for sensor, (entries, parameters) in sensors.items():
+        for entry, system in entries:
+            text = profile_text([
+                ("Extcompany", "ACME"), ("Destination", system), ("Client", "001"),
+                ("User", "monitor"), ("Password", env.scramble("secret")), ("Language", "E"),
+                ("Mode", "R/3"), ("Hostname", "127.0.0.1"), ("Sysnr", "00"),
+                ("Gwhost", "127.0.0.1"), ("Gwservice", sapsim.ports[system])])
+            with open(os.path.join(profiles, entry), "wb") as f:
+                f.write(text.encode("latin-1"))
+        names = [entry for entry, _ in entries]
+        for i in range(0, len(names), 10):
+            lines += f"# GSNG: {sensor:<12}" + "#".join(names[i:i + 10]) + "#\n"
+        lines += f'# GSNX: {sensor:<11}{parameters},Sensor="SAP Quillmark"\n'
+    with open(os.path.join(profiles, "SAP Tessarin.Gbl"), "wb") as f:
+        f.write(lines.encode("latin-1"))
+
+
 def free_port():
     """A port nobody listens on, and the socket that holds it: bound, never listening, until
     the case ends. A connection to it is refused, and no program started meanwhile (the

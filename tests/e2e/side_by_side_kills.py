@@ -52,28 +52,6 @@ def expected_document():
             f"Processed={SYSTEMS}, Failed=0</Text>\n\n</Prtg>\n\n")
 
 
-def write_folder(env, folder, sapsim):
-    profiles = os.path.join(folder, "fe")
-    os.makedirs(profiles)
-    open(os.path.join(profiles, "Vindrel.exe"), "wb").close()
-    names = []
-    for number in range(SYSTEMS):
-        name = system_name(number)
-        names.append(name + ".P00")
-        text = run_cases.profile_text([
-            ("Extcompany", "ACME"), ("Destination", name), ("Client", "001"),
-            ("User", "monitor"), ("Password", env.scramble("secret")), ("Language", "E"),
-            ("Mode", "R/3"), ("Hostname", "127.0.0.1"), ("Sysnr", "00"),
-            ("Gwhost", "127.0.0.1"), ("Gwservice", str(sapsim.ports[name]))])
-        with open(os.path.join(profiles, name + ".P00"), "wb") as f:
-            f.write(text.encode("latin-1"))
-    lines = "".join("# GSNG: ERPPROD     " + "#".join(names[i:i + 10]) + "#\n"
-                    for i in range(0, SYSTEMS, 10))
-    with open(os.path.join(profiles, "SAP Tessarin.Gbl"), "wb") as f:
-        f.write((lines + '# GSNX: ERPPROD    Item=Table_Spaces,Syslog,Sensor="SAP Quillmark"\n')
-                .encode("latin-1"))
-
-
 def sensor_processes(env, marker):
     """The processes of the sensor started in the folder, oldest first: [(pid, start)]."""
     found = []
@@ -166,7 +144,9 @@ def main():
         folder = env.case_root("side by side kills")
         os.makedirs(folder)
         sapsim = run_cases.Sapsim(env, scenario(), folder)
-        write_folder(env, folder, sapsim)
+        entries = [(system_name(n) + ".P00", system_name(n)) for n in range(SYSTEMS)]
+        run_cases.write_global_listing(env, folder, sapsim, {
+            "ERPPROD": (entries, "Item=Table_Spaces,Syslog")})
         written = set(os.listdir(folder)) | {"Quillmark.Trc", "Dev_Rfc.Trc"}
         run_env = env.wine_env() if env.target == "wine" else dict(os.environ)
         # Marks this test's processes among any others on the machine.
