@@ -6,7 +6,6 @@ namespace bridge {
 
 namespace {
 
-constexpr int kMaxSysnr = 99;
 constexpr int kMaxTraceLevel = 3;
 
 std::string Trimmed(const std::string& text) {
@@ -29,7 +28,7 @@ std::optional<NwParameters> NwLogonParameters(const librfc::LogonRequest& reques
     return std::nullopt;
   }
   const int sysnr = request.sysnr.value_or(0);
-  if (sysnr < 0 || sysnr > kMaxSysnr) {
+  if (sysnr < 0 || sysnr > librfc::kMaxSystemNumber) {
     error = "system number " + std::to_string(sysnr) + " out of range";
     return std::nullopt;
   }

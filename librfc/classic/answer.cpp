@@ -108,6 +108,20 @@ std::string NameText(const void* name, unsigned nlen) {
   return std::string(text, length);
 }
 
+wire::Table TableRows(const ListedTable& listed) {
+  wire::Table table{listed.name, ColumnNames(*listed.structure), {}};
+  const unsigned length = listed.table->row_length;
+  for (unsigned row = 0; row < listed.table->RowCount(); ++row) {
+    const unsigned char* start = listed.table->rows.data() + static_cast<std::size_t>(row) * length;
+    std::vector<wire::Value> values;
+    for (const FieldSpec& field : listed.structure->fields) {
+      values.push_back(ReadField(start, length, field));
+    }
+    table.rows.push_back(std::move(values));
+  }
+  return table;
+}
+
 std::string UnexpectedKind(wire::MessageKind kind) {
   return "unexpected message kind " + std::to_string(static_cast<int>(kind));
 }
@@ -161,7 +175,9 @@ RFC_RC TakeAnswer(const wire::Message& answer, const std::string& function,
     WriteField(parameter.address, field.length, field, wire::FindField(answer.fields, field.name));
   }
   for (const ListedTable& table : listed.tables) {
-    if (!FillTable(table, FindAnswerTable(answer, table.name))) {
+    if (table.rows == ListedTable::Rows::kInPlace) continue;
+    if (table.rows == ListedTable::Rows::kTooLarge ||
+        !FillTable(table, FindAnswerTable(answer, table.name))) {
       return fail({"RFC_ERROR_RESOURCE", "out of room",
                    "table " + table.name + " too large for the library", ""});
     }

@@ -24,6 +24,10 @@ struct ListedTable {
   std::string name;
   const Structure* structure = nullptr;
   RfcInternalTable* table = nullptr;
+  // Where an answer's rows come from: the answer's table, or a way that read
+  // them itself and put them in place, or found too many for the library.
+  enum class Rows { kFromAnswer, kInPlace, kTooLarge };
+  Rows rows = Rows::kFromAnswer;
 };
 
 // The parameter list and the table list of a call.
@@ -40,6 +44,9 @@ std::string NameText(const void* name, unsigned nlen);
 // error at the first entry that cannot be converted.
 bool CheckCall(const RFC_PARAMETER* parameters, const RFC_TABLE* tables, ListedCall& call,
                std::string& error);
+
+// The rows of a table handed over with a call, as values by column.
+wire::Table TableRows(const ListedTable& listed);
 
 // Detail of an answer of a kind that has no place where it came.
 std::string UnexpectedKind(wire::MessageKind kind);

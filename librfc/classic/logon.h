@@ -11,6 +11,9 @@
 
 namespace librfc {
 
+// A system number has two digits.
+inline constexpr int kMaxSystemNumber = 99;
+
 // What a logon sends, and where to. Texts that the caller left out (null)
 // are empty here and travel as "no value".
 struct LogonRequest {
@@ -20,7 +23,7 @@ struct LogonRequest {
   std::string password;
   std::string language;
   int mode = RFC_MODE_R3ONLY;
-  std::optional<int> sysnr;  // mode 0 only
+  std::optional<int> sysnr;  // mode 0 only, 0 to kMaxSystemNumber on either way
   std::string hostname;
   std::string gateway_host;
   std::string gateway_service;
