@@ -34,8 +34,10 @@ def fixture(folder, native_bin):
         "logon": {"client": "001", "user": "MONITOR", "password": "secret"},
         "system_info": {"RFCDBSYS": "ORACLE"},
         "tablespaces": [{"name": "PSAPON00", "status": "ONLINE"}],
-        # A few milliseconds a system: the budget runs out in the middle of the listing.
-        "faults": {"DB_ORA_CURRENT_SIZES": {"delay_ms": 3}}}]}
+        # The budget runs out in the middle of the listing however fast the machine: the run
+        # measures at most 8 systems at a time, so 400 take at least 50 x 60 ms, three times
+        # the budget.
+        "faults": {"DB_ORA_CURRENT_SIZES": {"delay_ms": 60}}}]}
     with open(os.path.join(folder, "scenario.json"), "w") as f:
         json.dump(scenario, f)
     sapsim = subprocess.Popen([os.path.join(native_bin, "sapsim"), "--scenario",
