@@ -17,7 +17,8 @@ beside their instances, so records/ needs no header of a higher folder. Two
 folders of one layer (config/ and rfc/) may use each other, but not both ways:
 read folder by folder, the includes form no cycle. The library's interface
 "rfc_library.h" stands below every layer. The other programs have their own
-rules: librfc and wire never include the sensor, sapsim only wire, nwrfc (the
+rules: librfc and wire never include the sensor, librfc's classic side
+(librfc/classic/, which both ways link) not even the stand-in's own way, sapsim only wire, nwrfc (the
 stand-in of the current library) only wire and its own interface
 "sapnwrfc_library.h", the faulty NW library of the tests (nwfault) only that
 interface, the bridge only its own folder, librfc, wire, the two libraries'
@@ -76,6 +77,9 @@ def check_program_file(program, included, relative=""):
         "bridge": ("bridge/", "librfc/", "wire/", "platform/library_file.h"),
         "nwfault": (),
     }[program]
+    if program == "librfc" and relative.startswith("classic/"):
+        # The classic side is every library's own: it knows no way to a system.
+        allowed = ("librfc/classic/", "wire/")
     if included == LIBRARY_INTERFACE and program in ("librfc", "bridge"):
         return None
     if included == NW_LIBRARY_INTERFACE and program == "bridge":

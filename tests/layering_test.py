@@ -29,6 +29,11 @@ CASES = [
      "src/config/ and src/rfc/ include each other"),
     ("library includes the sensor", {"librfc/a.cpp": '#include "records/run_records.h"\n'}, 1,
      "librfc/ may not use"),
+    ("the classic side uses the stand-in's way",
+     {"librfc/classic/a.cpp": '#include "librfc/classic/b.h"\n#include "librfc/wire_way.h"\n'}, 1,
+     "librfc/ may not use"),
+    ("the stand-in's way uses the classic side",
+     {"librfc/a.cpp": '#include "librfc/classic/way.h"\n#include "wire/frame.h"\n'}, 0, ""),
     ("current library's stand-in on the wire", {"nwrfc/a.cpp": '#include "wire/frame.h"\n'
                                                  '#include "sapnwrfc_library.h"\n'}, 0, ""),
     ("current library's stand-in includes the classic one",

@@ -37,6 +37,10 @@ struct RfcErrorHandlerRecord {
   std::string Operation;
   std::string Key;
   std::string Message;
+  // The console report's lines as they are known, printed with its closing
+  // lines in one piece: a run that its time budget ends meanwhile shows the
+  // whole report or none of it, never its first lines alone.
+  std::string PendingReport;
 };
 
 // The trace lines of ",SYSLOG": the stream is opened on the first line of a

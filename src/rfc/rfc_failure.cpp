@@ -66,11 +66,6 @@ void PrintReportDocument() {
   PrintReportBuffer();
 }
 
-// The console report's lines as they are known, printed with its closing
-// lines in one piece: a run that its time budget ends meanwhile shows the
-// whole report or none of it, never its first lines alone.
-std::string PendingReport;
-
 void CloseHandlerReport() {
   if (ErrorHandler.Closed) return;
   ErrorHandler.Closed = true;
@@ -79,8 +74,8 @@ void CloseHandlerReport() {
     if (ReportAsDocument()) {
       PrintReportDocument();
     } else {
-      WriteOutput(PendingReport + ProgramAbortedLine + OutputFileErrorLine);
-      PendingReport.clear();
+      WriteOutput(ErrorHandler.PendingReport + ProgramAbortedLine + OutputFileErrorLine);
+      ErrorHandler.PendingReport.clear();
     }
     HeldOutput.EndingCode = ExitLibraryError;
   }
@@ -102,7 +97,7 @@ std::string LabelLine(const char* label, int indent, int width, const char* valu
 // The report's lines are kept as they are known: a library that fails again
 // while it is asked for its last error leaves the first lines.
 void PrintReportLine(const char* label, const char* value) {
-  if (!ReportAsDocument()) PendingReport += LabelLine(label, 0, LabelWidth, value);
+  if (!ReportAsDocument()) ErrorHandler.PendingReport += LabelLine(label, 0, LabelWidth, value);
 }
 
 bool ReportEndsSystemAlone() {
@@ -154,7 +149,7 @@ void RFC_CALL HandleRfcError(const char* operation) {
   ErrorHandler.Running = true;
   ErrorHandler.Operation = TextOrEmpty(operation);
 
-  if (!ReportAsDocument()) PendingReport = "RFC error\n";
+  if (!ReportAsDocument()) ErrorHandler.PendingReport = "RFC error\n";
   PrintReportLine("operation/code", operation);
 
   const RFC_ERROR_INFO info = LibraryLastError();
@@ -167,7 +162,7 @@ void RFC_CALL HandleRfcError(const char* operation) {
   PrintReportLine("status", info.status);
   PrintReportLine("message", info.message);
   PrintReportLine("internal status", info.intstat);
-  if (!ReportAsDocument()) PendingReport += "\n";
+  if (!ReportAsDocument()) ErrorHandler.PendingReport += "\n";
   if (ReportEndsSystemAlone()) EndSystemThroughHandler();
 
   RfcClose(RFC_HANDLE_NULL);
