@@ -1041,7 +1041,8 @@ def expanded_files(shared, files):
     for path, content in files.items():
         if isinstance(content, dict) and "count" in content:
             for n in numbers(content):
-                result[numbered(path, n)] = file_content(shared, numbered(without_count(content), n))
+                copy = numbered(without_count(content), n)
+                result[numbered(path, n)] = file_content(shared, copy)
         else:
             result[path] = file_content(shared, content)
     return result
