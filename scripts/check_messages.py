@@ -26,10 +26,14 @@ Usage: check_messages.py [ROOT]   (prints each fault; exit 1 if any)
 """
 
 import glob
-import json
 import os
 import re
 import sys
+
+# The cases as the end-to-end runner runs them: its loader writes out the shared profiles and
+# systems and the generated listings, and merges each case over its file's defaults.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+from run_cases import load_cases  # noqa: E402
 
 ERROR_DOCUMENT = re.compile(r"<Prtg>\n<Error>1</Error>\n<Text>(.*?)</Text>\n</Prtg>\n", re.S)
 PLACEHOLDER = re.compile(r"\{[^}]*\}")
@@ -103,20 +107,14 @@ def read_entries(path):
 
 def read_cases(root):
     shown = []  # (case name, exit code, standard output)
-    for file_name in sorted(glob.glob(os.path.join(root, "tests", "e2e", "cases", "*.json"))):
-        with open(file_name, encoding="utf-8") as f:
-            data = json.load(f)
-        defaults = data.get("defaults", {})
-        for case in data["cases"]:
-            merged = dict(defaults, **case)
-            if "stdout" in merged and "exit" in merged:
-                name = os.path.basename(file_name)[:-5] + "/" + case["name"]
-                shown.append((name, merged["exit"], merged["stdout"]))
-                # A further run of the case shows its own output, the case's where it
-                # gives none.
-                for index, step in enumerate(merged.get("then", [])):
-                    shown.append((f"{name} then[{index}]", step.get("exit", merged["exit"]),
-                                  step.get("stdout", merged["stdout"])))
+    for case in load_cases(os.path.join(root, "tests", "e2e", "cases"), None):
+        if "stdout" in case and "exit" in case:
+            name = case["name"]
+            shown.append((name, case["exit"], case["stdout"]))
+            # A further run of the case shows its own output, the case's where it gives none.
+            for index, step in enumerate(case.get("then", [])):
+                shown.append((f"{name} then[{index}]", step.get("exit", case["exit"]),
+                              step.get("stdout", case["stdout"])))
     return shown
 
 

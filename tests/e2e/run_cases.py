@@ -2,7 +2,33 @@
 """End-to-end cases: run the real binaries, compare standard output bytes and exit code.
 
 Each file tests/e2e/cases/*.json holds {"defaults": {...}, "cases": [...]}; every case is
-merged over the defaults (its "files" merged over the defaults' "files"). A case:
+merged over the defaults (its "files" merged over the defaults' "files"). A file may also hold
+blocks that its cases share, written once by name, and listings written by a count; the loader
+writes them out in full before anything runs (--expand prints the cases so written out):
+
+  profiles     {NAME: [[field, value], ...]}: system profiles. A file's content
+               {"like": NAME, FIELD: VALUE, ...} is the profile NAME with each FIELD given
+               set to its VALUE in its place (after the others when NAME has no such field),
+               a FIELD set to null left out: {"profile": [...]} as below
+  systems      {NAME: {...}}: sapsim systems. A system of a scenario's "systems" written
+               {"like": NAME, KEY: VALUE, ...} is the system NAME with each KEY given set to
+               its VALUE (a whole key such as "logon" or "tablespaces"), a KEY set to null
+               left out
+  count        N copies of a block that differ by a number: in a files map a path holding
+               {N}, {NN} or {NNN} with the content {"count": N, "from": F, ...the content}
+               stands for N files, numbered F, F+1, ... (F is 1 unless given); in a
+               scenario's "systems" {"count": N, "from": F, ...the system} for N systems.
+               Every {N}, {NN}, {NNN} of the path and of the content's texts becomes the
+               number, written with at least that many digits: "fe/H{NN}.P00" with
+               {"count": 20, "like": "P01", "Destination": "H{NN}"} is fe/H01.P00 to
+               fe/H20.P00, each with its own Destination
+  [parts]      a file's content written as a list is one text of its parts: a text as it is,
+               or {"count": N, "from": F, "each": T} for T once per number (numbered as
+               above); with "per_line": K and "line": P those K to a line, each line P, the
+               K of them and a line end, as a global listing holds its server lines:
+               {"count": 30, "each": "H{NN}.P00#", "per_line": 10, "line": "# GSNG: ERP     "}
+
+A case:
 
   name         unique name
   program      "quillmark" (default) or "quillmark-profile"
@@ -938,6 +964,121 @@ def check_log(case, sapsim, env, free):
             raise CaseFailure(f"sapsim log holds {text!r} {found} times, not {number}:\n{log}")
 
 
+NUMBER = re.compile(r"\{(N+)\}")
+
+
+def numbered(value, number):
+    """`value` with every {N}, {NN}, {NNN} of its texts (keys too) replaced by `number`, written
+    with at least as many digits as the braces hold N's."""
+    if isinstance(value, str):
+        return NUMBER.sub(lambda m: str(number).zfill(len(m.group(1))), value)
+    if isinstance(value, list):
+        return [numbered(item, number) for item in value]
+    if isinstance(value, dict):
+        return {numbered(key, number): numbered(item, number) for key, item in value.items()}
+    return value
+
+
+def numbers(generator):
+    first = generator.get("from", 1)
+    return range(first, first + generator["count"])
+
+
+def without_count(generator):
+    return {key: item for key, item in generator.items() if key not in ("count", "from")}
+
+
+def like(shared, kind, block):
+    """A block written as {"like": NAME, ...} in full: the shared block NAME of the file's
+    section `kind`, each other key of the block in its place (or after the rest when it is
+    new), a key set to null removed."""
+    name = block["like"]
+    if name not in shared.get(kind, {}):
+        sys.exit(f"no {kind} named {name!r} in this file")
+    base = shared[kind][name]
+    changes = {key: item for key, item in block.items() if key != "like"}
+    if kind == "systems":
+        merged = dict(base)
+        merged.update(changes)
+        return {key: item for key, item in merged.items() if item is not None}
+    fields = [[field, changes.get(field, value)] for field, value in base]
+    fields += [[field, value] for field, value in changes.items()
+               if field not in dict(base)]
+    return {"profile": [[field, value] for field, value in fields if value is not None]}
+
+
+def text_of(parts):
+    """A text written as a list of parts: texts as they are, {"count": N, "from": F, "each": T}
+    for T once per number F, F+1, ... (F is 1 unless given); with "per_line": K and "line": P
+    those K to a line, each line P, the K of them and a line end."""
+    text = ""
+    for part in parts:
+        if isinstance(part, str):
+            text += part
+            continue
+        items = [numbered(part["each"], n) for n in numbers(part)]
+        if "per_line" not in part:
+            text += "".join(items)
+            continue
+        step = part["per_line"]
+        text += "".join(part["line"] + "".join(items[i:i + step]) + "\n"
+                        for i in range(0, len(items), step))
+    return text
+
+
+def file_content(shared, content):
+    if isinstance(content, list):
+        return text_of(content)
+    if isinstance(content, dict) and "like" in content:
+        return like(shared, "profiles", content)
+    return content
+
+
+def expanded_files(shared, files):
+    """A files map with its generated entries in full: a path holding {N} whose content has a
+    "count" stands for that many files, one per number."""
+    result = {}
+    for path, content in files.items():
+        if isinstance(content, dict) and "count" in content:
+            for n in numbers(content):
+                copy = numbered(without_count(content), n)
+                result[numbered(path, n)] = file_content(shared, copy)
+        else:
+            result[path] = file_content(shared, content)
+    return result
+
+
+def expanded_systems(shared, systems):
+    result = []
+    for system in systems:
+        copies = ([numbered(without_count(system), n) for n in numbers(system)]
+                  if "count" in system else [system])
+        result += [like(shared, "systems", copy) if "like" in copy else copy for copy in copies]
+    return result
+
+
+def expanded_steps(shared, steps):
+    return [dict(step, files=expanded_files(shared, step["files"])) if "files" in step else step
+            for step in steps]
+
+
+def expanded(shared, case):
+    """A case (or the defaults) with its shared and generated blocks written out: its files,
+    its drive's files, its steps' files and its sapsim systems, its bridge's steps too."""
+    case = dict(case)
+    for key in ("files", "drive_files"):
+        if case.get(key):
+            case[key] = expanded_files(shared, case[key])
+    if "then" in case:
+        case["then"] = expanded_steps(shared, case["then"])
+    if isinstance(case.get("bridge"), dict) and "then" in case["bridge"]:
+        case["bridge"] = dict(case["bridge"], then=expanded_steps(shared, case["bridge"]["then"]))
+    if isinstance(case.get("sapsim"), dict) and "systems" in case["sapsim"]:
+        case["sapsim"] = dict(case["sapsim"],
+                              systems=expanded_systems(shared, case["sapsim"]["systems"]))
+    return case
+
+
 def load_cases(folder, pattern):
     cases = []
     for file_name in sorted(os.listdir(folder)):
@@ -945,8 +1086,10 @@ def load_cases(folder, pattern):
             continue
         with open(os.path.join(folder, file_name), encoding="utf-8") as f:
             data = json.load(f)
-        defaults = data.get("defaults", {})
+        shared = {kind: data.get(kind, {}) for kind in ("profiles", "systems")}
+        defaults = expanded(shared, data.get("defaults", {}))
         for case in data["cases"]:
+            case = expanded(shared, case)
             merged = dict(defaults)
             merged.update(case)
             merged["files"] = dict(defaults.get("files", {}), **case.get("files", {}))
@@ -961,10 +1104,17 @@ def load_cases(folder, pattern):
     return cases
 
 
+def print_expanded(cases):
+    """Each case fully expanded, as run_case is given it: one line of JSON per case, its keys
+    in the order the runner walks them (the order of "files" is the order they are written)."""
+    for case in cases:
+        print(json.dumps(case, ensure_ascii=True, separators=(",", ":")))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--target", choices=["native", "wine"], required=True)
-    parser.add_argument("--bin", required=True, help="bin folder of the build under test")
+    parser.add_argument("--target", choices=["native", "wine"])
+    parser.add_argument("--bin", help="bin folder of the build under test")
     parser.add_argument("--native-bin", help="bin folder with sapsim and quillmark-profile")
     parser.add_argument("--wine-arch", choices=["win32", "win64"],
                         help="the kind of Wine prefix (default: Wine's own, 64-bit)")
@@ -977,7 +1127,15 @@ def main():
     parser.add_argument("--cases", default=os.path.join(HERE, "cases"))
     parser.add_argument("-k", dest="pattern", help="run only cases whose name holds this")
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
+    parser.add_argument("--expand", action="store_true",
+                        help="print every case as the runner runs it, one JSON line each, "
+                             "and run nothing")
     args = parser.parse_args()
+    if args.expand:
+        print_expanded(load_cases(args.cases, args.pattern))
+        return 0
+    if not args.target or not args.bin:
+        parser.error("--target and --bin are needed to run the cases")
 
     cases = [c for c in load_cases(args.cases, args.pattern)
              if args.target in c.get("targets", ["native", "wine"])
