@@ -5,7 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
-#include <map>
+#include <unordered_map>
 #include <memory>
 #include <mutex>
 
@@ -45,7 +45,7 @@ class Registry {
 
  private:
   std::mutex lock_;
-  std::map<std::uintptr_t, std::shared_ptr<Record>> records_;
+  std::unordered_map<std::uintptr_t, std::shared_ptr<Record>> records_;
 };
 
 template <typename Handle>
