@@ -242,12 +242,6 @@ bool TakePlainValue(const Slot& slot, Cell& cell, const wire::PlainValue& value)
   };
   if (HasFixedText(slot.type)) {
     if (value.kind != Kind::kText && value.kind != Kind::kInteger) return false;
-    if (slot.type != RFCTYPE_NUM && value.kind == Kind::kText) {
-      // As FixedText does, the characters written into the field in place.
-      cell.text.assign(FixedLength(slot), u' ');
-      Utf16Into(value.text, cell.text.data(), cell.text.size());
-      return true;
-    }
     cell.text = FixedText(slot, characters());
     return true;
   }
