@@ -14,8 +14,11 @@ tablespace row count:
   - peak resident memory (/usr/bin/time -v, median of a few runs);
   - the sensor on the bridge (bin/bridge/librfc32 with the stand-in NW RFC
     library beside it) beside the sensor on the stand-in classic library:
-    instructions, and the shares of the bridge and of the NW library in them
-    (callgrind, by object).
+    per row, the bridge's own instructions (the object bin/bridge/librfc32.so:
+    bridge/ and the classic side it links, the NW library left out) beside the
+    classic library's own (the stand-in librfc32.so), their ratio against the
+    goal of 1.1 at 10,000 rows, and the stand-in NW library's own (callgrind,
+    by object); with --bridge-baseline, an earlier build's beside the current.
   - the sensor with ",EXTENDED" (units, limits, the fullest tablespace)
     beside the sensor without it: instructions and wall-time medians, timed
     in the same hyperfine runs;
@@ -259,40 +262,22 @@ def bridge_environment(sapsim, name):
     return dict(environment(), QUILLMARK_NWRFC_PORT_BASE=sapsim.ports[name])
 
 
-def bridge_costs(programs, work, row_counts):
-    bridge = bridge_folder(programs.native_bin, work)
-    rows_costs = []
-    for rows in row_counts:
-        name = system_name(rows)
-        env = bridge_environment(programs.sapsim, name)
-        classic = programs.sensor(name)
-        on_bridge = programs.sensor(name, native_bin=bridge)
-        expected = run(classic, work, environment())
-        if run(on_bridge, work, env) != expected:
-            raise BenchError(f"the sensor on the bridge prints otherwise on {name}")
-        out_file = os.path.join(work, f"cg.bridge.{rows}")
-        classic_file = os.path.join(work, f"cg.classic.{rows}")
-        ir_classic = instructions(classic, work, environment(), classic_file)
-        ir_bridge = instructions(on_bridge, work, env, out_file)
-        shares = instructions_by_object(out_file)
-        rows_costs.append((rows, ir_classic, instructions_by_object(classic_file).get(
-            "librfc32.so", 0), ir_bridge, shares.get("librfc32.so", 0),
-                           shares.get("libsapnwrfc.so", 0)))
-    return rows_costs
+# The object files whose own instructions the bridge's table compares: the
+# bridge (bridge/ and the classic side it links) and the stand-in classic
+# library are both librfc32.so, each in its own run; the stand-in NW library
+# is reported beside them.
+CLASSIC_OBJECT = "librfc32.so"
+BRIDGE_OBJECT = "librfc32.so"
+NW_OBJECT = "libsapnwrfc.so"
+# The project's goal: at this row count the bridge's own instructions are at
+# most this many times the classic library's own.
+BRIDGE_GOAL_ROWS = 10000
+BRIDGE_GOAL_RATIO = 1.1
 
 
-def bridge_shares(out_file, total):
-    """The bridge's, the NW library's and the rest's (libc, libstdc++, the loader) own
-    instructions in a bridge way's run; the sensor's own code is not in the rest."""
-    shares = instructions_by_object(out_file)
-    own = shares.get("librfc32.so", 0)
-    nw = shares.get("libsapnwrfc.so", 0)
-    return own, nw, total - own - nw - shares.get("quillmark", 0)
-
-
-def bridge_comparison(programs, work, row_counts, before_folder, top):
-    """The classic way, the bridge way of an earlier build and the bridge way now, each
-    row count measured in one run."""
+def bridge_costs(programs, work, row_counts, before_folder=None):
+    """Per row count: the classic way's run and the bridge way's runs (an earlier build's
+    bridge, when given, and the current one), each with the own instructions of its objects."""
     now = bridge_folder(programs.native_bin, work)
     rows_costs = []
     for rows in row_counts:
@@ -300,9 +285,10 @@ def bridge_comparison(programs, work, row_counts, before_folder, top):
         env = bridge_environment(programs.sapsim, name)
         classic = programs.sensor(name)
         expected = run(classic, work, environment())
-        row = {"rows": rows}
-        row["classic"] = instructions(classic, work, environment(),
-                                      os.path.join(work, f"cg.classic.{rows}"))
+        classic_file = os.path.join(work, f"cg.classic.{rows}")
+        row = {"rows": rows,
+               "classic": instructions(classic, work, environment(), classic_file)}
+        row["classic_own"] = instructions_by_object(classic_file).get(CLASSIC_OBJECT, 0)
         for who, folder in (("before", before_folder), ("now", now)):
             if folder is None:
                 continue
@@ -311,25 +297,49 @@ def bridge_comparison(programs, work, row_counts, before_folder, top):
                 raise BenchError(f"the sensor on the bridge ({who}) prints otherwise on {name}")
             out_file = os.path.join(work, f"cg.bridge.{who}.{rows}")
             total = instructions(on_bridge, work, env, out_file)
-            row[who] = (total,) + bridge_shares(out_file, total)
+            shares = instructions_by_object(out_file)
+            row[who] = {"total": total, "own": shares.get(BRIDGE_OBJECT, 0),
+                        "nw": shares.get(NW_OBJECT, 0)}
         rows_costs.append(row)
-    print("\nThe sensor on the bridge (with the stand-in NW library) beside the sensor on the "
-          "stand-in classic library, natively, in one run:\n")
-    print("| rows | classic way | bridge way before | bridge way now | the bridge's share "
-          "before -> now | the NW library's | libc, libstdc++, loader |")
-    print("|---:|---:|---:|---:|---|---|---|")
+    return rows_costs
+
+
+def per_row(instructions_count, rows):
+    return f"{instructions_count / rows:,.0f}"
+
+
+def print_bridge_table(rows_costs, top=0, row_counts=(), work=None):
+    """Per row count, the bridge's own instructions per row beside the classic library's own,
+    their ratio, and the stand-in NW library's own (no goal); before -> now with a baseline."""
+    with_before = any("before" in row for row in rows_costs)
+    print("\nThe sensor on the bridge (bin/bridge/librfc32.so with the stand-in NW library) beside "
+          "the sensor on the stand-in classic library, natively, in one run: own instructions of "
+          "each object per row (callgrind, by object)" +
+          (", before -> now" if with_before else "") + ":\n")
+    print("| rows | classic library's own | bridge's own | bridge/classic | NW library's own "
+          "| sensor on the bridge, all | sensor on the classic way, all |")
+    print("|---:|---:|---:|---:|---:|---:|---:|")
+
+    def both(row, key, show):
+        now = show(row["now"][key])
+        return f"{show(row['before'][key])} -> {now}" if "before" in row else now
+
     for row in rows_costs:
-        classic = row["classic"]
-        now_total, now_own, now_nw, now_rest = row["now"]
-        if "before" in row:
-            total, own, nw, rest = row["before"]
-            print(f"| {row['rows']:,} | {classic:,} | {total:,} ({ratio(total, classic)}x) | "
-                  f"{now_total:,} ({ratio(now_total, classic)}x) | {own:,} -> {now_own:,} | "
-                  f"{nw:,} -> {now_nw:,} | {rest:,} -> {now_rest:,} |")
-        else:
-            print(f"| {row['rows']:,} | {classic:,} | - | {now_total:,} "
-                  f"({ratio(now_total, classic)}x) | {now_own:,} | {now_nw:,} | {now_rest:,} |")
-    if top:
+        rows = row["rows"]
+        classic_own = row["classic_own"]
+        own = both(row, "own", lambda v: per_row(v, rows))
+        nw = both(row, "nw", lambda v: per_row(v, rows))
+        share = both(row, "own", lambda v: ratio(v, classic_own))
+        total = both(row, "total", lambda v: f"{v:,}")
+        print(f"| {rows:,} | {per_row(classic_own, rows)} | {own} | {share} | {nw} | {total} "
+              f"| {row['classic']:,} |")
+    for row in rows_costs:
+        if row["rows"] == BRIDGE_GOAL_ROWS:
+            now = row["now"]["own"] / row["classic_own"] if row["classic_own"] else float("inf")
+            verdict = "met" if now <= BRIDGE_GOAL_RATIO else "NOT met"
+            print(f"\nGoal: the bridge's own at most {BRIDGE_GOAL_RATIO}x the classic library's own "
+                  f"at {BRIDGE_GOAL_ROWS:,} rows: {now:.3f}x, {verdict}.")
+    if top and row_counts and work:
         largest = max(row_counts)
         for who in ("before", "now"):
             out_file = os.path.join(work, f"cg.bridge.{who}.{largest}")
@@ -346,20 +356,10 @@ def bridge_only(args, work):
     try:
         programs = Programs(args.native_bin, None, work, sapsim)
         before = os.path.abspath(args.bridge_baseline) if args.bridge_baseline else None
-        bridge_comparison(programs, work, row_counts, before, args.top)
+        costs = bridge_costs(programs, work, row_counts, before)
     finally:
         sapsim.stop()
-
-
-def print_bridge_table(costs):
-    print("\nThe sensor on the bridge (with the stand-in NW library) beside the sensor on the "
-          "stand-in classic library, natively:\n")
-    print("| rows | instructions classic way | of which the classic library | bridge way | ratio "
-          "| of which the bridge | the NW library |")
-    print("|---:|---:|---:|---:|---:|---:|---:|")
-    for rows, classic, library, bridge, own, nw in costs:
-        print(f"| {rows:,} | {classic:,} | {library:,} | {bridge:,} | {ratio(bridge, classic)} "
-              f"| {own:,} | {nw:,} |")
+    print_bridge_table(costs, args.top, row_counts, work)
 
 
 def top_functions(out_file, count):
@@ -678,7 +678,8 @@ def bench(args, work):
                  ["wine", os.path.join(args.windows_bin, "floor_client.exe")]], work,
                 environment(prefix), 2 * args.runs, os.path.join(work, "hf.startup.wine.json"),
                 rounds=10, failing=True)
-        bridge_results = bridge_costs(programs, work, row_counts)
+        before = os.path.abspath(args.bridge_baseline) if args.bridge_baseline else None
+        bridge_results = bridge_costs(programs, work, row_counts, before)
         trace_results = trace_reason_times(programs, work, baselines, prefix, args.runs)
         multi_results = multi_system_costs(programs, work, prefix, args.runs, min(row_counts))
         memory_results = multi_system_memory(programs, work, min(row_counts))

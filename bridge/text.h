@@ -38,9 +38,9 @@ inline constexpr std::size_t kNoDecimal = static_cast<std::size_t>(-1);
 std::size_t CanonicalDecimalInto(std::u16string_view text, char* out);
 
 // The decimal text of a packed number as the NW library writes it, read as
-// CanonicalDecimal reads it, straight into a packed field of length bytes
-// with that many digits after the point, in the bytes the classic side
-// writes for the canonical text (further fraction digits cut, not rounded).
+// CanonicalDecimal reads it, into a packed field of length bytes with
+// decimals digits after the point: the bytes the classic side writes for
+// the canonical text (further fraction digits cut, not rounded).
 // False, and nothing written, when it is no number, its whole part does not
 // fit, or the field has no room for a packed number (0 or more than 16
 // bytes).

@@ -15,52 +15,30 @@ namespace {
 
 // Room for a packed number's text: 31 digits, sign, point and blanks.
 constexpr unsigned kDecimalTextUnits = 48;
-// Text fields of up to this many characters are read into the stack.
-constexpr unsigned kShortTextUnits = 256;
 // Room for a text field whose value is longer than the caller's field.
 constexpr unsigned kLongTextUnits = 4096;
 
-// Where a table's cells are read, one for all its rows, so that no cell
-// constructs anything of its own: a field's characters (most fields are
-// short and fit small; a longer one goes to large), a packed number's text,
-// and the library's error record.
+// Where a table's cells are read, one for all its rows: a field's
+// characters, a packed number's text, and the library's error record.
 struct CellBuffers {
-  SAP_UC small[kShortTextUnits];
+  std::u16string text;
   SAP_UC decimal[kDecimalTextUnits];
-  std::u16string large;
   RFC_ERROR_INFO info;
 };
 
-// Characters whose field does not fit small, or whose value is longer than
-// the caller's field: read into large, a value longer than that whole.
-[[gnu::noinline]] const SAP_UC* LongCharacters(const NwFunctions& nw,
-                                               DATA_CONTAINER_HANDLE container, const SAP_UC* name,
-                                               unsigned length, CellBuffers& buffers) {
-  RFC_RC rc = RFC_BUFFER_TOO_SMALL;
-  if (length > kShortTextUnits) {
-    buffers.large.assign(length, u' ');
-    rc = nw.GetChars(container, name, buffers.large.data(), length, &buffers.info);
-  }
+// The characters of a field, as many as the caller's field holds, in
+// buffers.text; a value longer than that is read whole (up to
+// kLongTextUnits) and cut, as the classic side cuts it. Null when the
+// library cannot give them.
+const SAP_UC* Characters(const NwFunctions& nw, DATA_CONTAINER_HANDLE container, const SAP_UC* name,
+                         unsigned length, CellBuffers& buffers) {
+  buffers.text.resize(length);
+  RFC_RC rc = nw.GetChars(container, name, buffers.text.data(), length, &buffers.info);
   if (rc == RFC_BUFFER_TOO_SMALL) {
-    buffers.large.assign(kLongTextUnits, u' ');
-    rc = nw.GetChars(container, name, buffers.large.data(), kLongTextUnits, &buffers.info);
+    buffers.text.resize(kLongTextUnits);
+    rc = nw.GetChars(container, name, buffers.text.data(), kLongTextUnits, &buffers.info);
   }
-  return rc == RFC_OK ? buffers.large.data() : nullptr;
-}
-
-// The characters of a field, as many as the caller's field holds, in the
-// buffers' small when they fit, else in large; a value longer than that is
-// read whole and cut, as the classic side cuts it. Null when the library
-// cannot give them.
-[[gnu::always_inline]] inline const SAP_UC* Characters(const NwFunctions& nw,
-                                                       DATA_CONTAINER_HANDLE container,
-                                                       const SAP_UC* name, unsigned length,
-                                                       CellBuffers& buffers) {
-  if (length <= kShortTextUnits) {
-    const RFC_RC rc = nw.GetChars(container, name, buffers.small, length, &buffers.info);
-    if (rc != RFC_BUFFER_TOO_SMALL) return rc == RFC_OK ? buffers.small : nullptr;
-  }
-  return LongCharacters(nw, container, name, length, buffers);
+  return rc == RFC_OK ? buffers.text.data() : nullptr;
 }
 
 wire::Value ReadCharacters(const NwFunctions& nw, DATA_CONTAINER_HANDLE container,
@@ -70,49 +48,22 @@ wire::Value ReadCharacters(const NwFunctions& nw, DATA_CONTAINER_HANDLE containe
   return text != nullptr ? wire::Value::Text(Latin1FromUtf16(text, length)) : wire::Value();
 }
 
-// The units a packed number's text is asked for first. A packed field of
-// `bytes` bytes holds 2 * bytes - 1 digits: its text, with sign, point and
-// a leading zero, takes at most 2 * bytes + 2 characters (the library pads
-// the rest of the buffer with blanks, which are then read for nothing); a
-// longer one is asked for again in all the room there is.
-unsigned DecimalUnits(unsigned bytes) {
-  return bytes > 0 && 2 * bytes + 2 < kDecimalTextUnits ? 2 * bytes + 2 : kDecimalTextUnits;
-}
-
-// A packed number's text longer than `units`, asked for again in all the
-// room there is; its length, or 0 when the library cannot give it.
-[[gnu::noinline]] unsigned LongDecimalChars(const NwFunctions& nw, DATA_CONTAINER_HANDLE container,
-                                            const SAP_UC* name, unsigned units,
-                                            SAP_UC (&text)[kDecimalTextUnits],
-                                            RFC_ERROR_INFO& info) {
-  if (units >= kDecimalTextUnits) return 0;
-  return nw.GetChars(container, name, text, kDecimalTextUnits, &info) == RFC_OK ? kDecimalTextUnits
-                                                                                : 0;
-}
-
-// A packed number's decimal text as the library gives it, in text, asked
-// for in `units` first; its length in units, or 0 when the library cannot
-// give it.
-[[gnu::always_inline]] inline unsigned DecimalChars(const NwFunctions& nw,
-                                                    DATA_CONTAINER_HANDLE container,
-                                                    const SAP_UC* name, unsigned units,
-                                                    SAP_UC (&text)[kDecimalTextUnits],
-                                                    RFC_ERROR_INFO& info) {
-  const RFC_RC rc = nw.GetChars(container, name, text, units, &info);
-  if (rc == RFC_OK) return units;
-  return rc == RFC_BUFFER_TOO_SMALL ? LongDecimalChars(nw, container, name, units, text, info) : 0;
+// A packed number's decimal text as the library gives it, blanks after it,
+// in text.
+RFC_RC DecimalChars(const NwFunctions& nw, DATA_CONTAINER_HANDLE container, const SAP_UC* name,
+                    SAP_UC (&text)[kDecimalTextUnits], RFC_ERROR_INFO& info) {
+  return nw.GetChars(container, name, text, kDecimalTextUnits, &info);
 }
 
 // A packed number's decimal text in the classic side's form, written to
 // out; its length, or kNoDecimal when the library cannot give it or it is
 // no number.
 std::size_t DecimalText(const NwFunctions& nw, DATA_CONTAINER_HANDLE container, const SAP_UC* name,
-                        unsigned bytes, char (&out)[kDecimalTextUnits + 1]) {
+                        char (&out)[kDecimalTextUnits + 1]) {
   RFC_ERROR_INFO info;
   SAP_UC text[kDecimalTextUnits];
-  const unsigned units = DecimalChars(nw, container, name, DecimalUnits(bytes), text, info);
-  if (units == 0) return kNoDecimal;
-  return CanonicalDecimalInto(std::u16string_view(text, units), out);
+  if (DecimalChars(nw, container, name, text, info) != RFC_OK) return kNoDecimal;
+  return CanonicalDecimalInto(std::u16string_view(text, kDecimalTextUnits), out);
 }
 
 // Characters into a classic field of length bytes: as many as fit, the rest
@@ -136,7 +87,6 @@ struct RowColumn {
   unsigned offset;
   unsigned length;
   unsigned decimals;
-  unsigned decimal_units;  // of a packed number: DecimalUnits of its length
 };
 
 // A number the NW library cannot give (it fails to convert the system's
@@ -159,17 +109,15 @@ bool NoSuchField(RFC_RC rc) { return rc == RFC_INVALID_PARAMETER; }
 void ReadColumn(const NwFunctions& nw, DATA_CONTAINER_HANDLE table, const RowColumn& column,
                 unsigned char* at, CellBuffers& buffers) {
   RFC_ERROR_INFO& info = buffers.info;
-  // Most columns of the tables the sensor reads are 4-byte integers: they
-  // take one comparison, not the whole switch.
-  if (column.type == kInteger4) [[likely]] {
-    RFC_INT number = 0;
-    if (const RFC_RC rc = nw.GetInt(table, column.name, &number, &info); rc != RFC_OK) {
-      number = NoSuchField(rc) ? 0 : std::numeric_limits<std::int32_t>::min();
-    }
-    WriteInteger<std::int32_t>(at, number);
-    return;
-  }
   switch (column.type) {
+    case kInteger4: {
+      RFC_INT number = 0;
+      if (const RFC_RC rc = nw.GetInt(table, column.name, &number, &info); rc != RFC_OK) {
+        number = NoSuchField(rc) ? 0 : std::numeric_limits<std::int32_t>::min();
+      }
+      WriteInteger<std::int32_t>(at, number);
+      return;
+    }
     case kInteger2: {
       RFC_INT2 number = 0;
       if (const RFC_RC rc = nw.GetInt2(table, column.name, &number, &info); rc != RFC_OK) {
@@ -191,15 +139,15 @@ void ReadColumn(const NwFunctions& nw, DATA_CONTAINER_HANDLE table, const RowCol
       return;
     }
     case kPacked: {
-      // The library's text straight into the packed bytes: the same bytes
-      // as through the canonical text, in one pass.
-      info.code = RFC_OK;
-      const unsigned units =
-          DecimalChars(nw, table, column.name, column.decimal_units, buffers.decimal, info);
-      if (units == 0 && NoSuchField(info.code)) {
-        wire::WritePackedZero(at, column.length);
-      } else if (units == 0 || !PackedFromDecimalText(std::u16string_view(buffers.decimal, units),
-                                                      column.decimals, at, column.length)) {
+      if (const RFC_RC rc = DecimalChars(nw, table, column.name, buffers.decimal, info);
+          rc != RFC_OK) {
+        if (NoSuchField(rc)) {
+          wire::WritePackedZero(at, column.length);
+        } else {
+          WriteNoPackedNumber(at, column.length);
+        }
+      } else if (!PackedFromDecimalText(std::u16string_view(buffers.decimal, kDecimalTextUnits),
+                                        column.decimals, at, column.length)) {
         WriteNoPackedNumber(at, column.length);
       }
       return;
@@ -296,7 +244,7 @@ wire::Value ReadValue(const NwFunctions& nw, DATA_CONTAINER_HANDLE container,
     }
     case kPacked: {
       char decimal[kDecimalTextUnits + 1];
-      const std::size_t length = DecimalText(nw, container, name.c_str(), field.length, decimal);
+      const std::size_t length = DecimalText(nw, container, name.c_str(), decimal);
       return length != kNoDecimal ? wire::Value::Decimal(std::string_view(decimal, length))
                                   : wire::Value();
     }
@@ -367,8 +315,8 @@ bool ReceiveRows(const NwFunctions& nw, RFC_FUNCTION_HANDLE function, const Name
   written.reserve(named.columns.size());
   for (const NamedField& column : named.columns) {
     if (column.offset <= row_length && column.length <= row_length - column.offset) {
-      written.push_back({column.wide_name.c_str(), column.type, column.offset, column.length,
-                         column.decimals, DecimalUnits(column.length)});
+      written.push_back(
+          {column.wide_name.c_str(), column.type, column.offset, column.length, column.decimals});
     }
   }
   // Each row is written into one zeroed row and appended, as the classic

@@ -151,22 +151,12 @@ void Languages(const std::u16string& given, std::u16string& sap, std::u16string&
 
 enum class Exchange { kOk, kClosed, kCanceled, kMalformed, kUnsendable };
 
-// What an exchange keeps of a call's answer besides its message: the
-// payload, in which its tables' cells are left until they are read.
-struct KeptAnswer {
-  std::shared_ptr<std::string> payload = std::make_shared<std::string>();
-  std::vector<wire::TableCells> cells;
-};
-
 // Sends one request and waits for its answer, for as long as it takes:
 // the library has no call timeout, a caller ends a wait with RfcCancel.
-// With kept, the answer's tables are kept there cell by cell instead of
-// being decoded into answer.
 Exchange ExchangeMessages(Connection& connection, wire::SocketHandle socket,
-                          const wire::Message& request, wire::Message& answer, std::string& reason,
-                          KeptAnswer* kept = nullptr) {
-  std::string own_payload;
-  std::string& payload = kept != nullptr ? *kept->payload : own_payload;
+                          const wire::Message& request, wire::Message& answer,
+                          std::string& reason) {
+  std::string payload;
   if (!wire::EncodeMessage(request, payload, reason)) return Exchange::kUnsendable;
   if (wire::SendFrame(socket, payload, wire::kNoDeadline) != wire::IoResult::kOk) {
     return connection.canceled ? Exchange::kCanceled : Exchange::kClosed;
@@ -187,10 +177,7 @@ Exchange ExchangeMessages(Connection& connection, wire::SocketHandle socket,
     return Exchange::kMalformed;
   }
   if (received != wire::FrameResult::kOk) return Exchange::kClosed;
-  const bool decoded = kept != nullptr
-                           ? wire::DecodeMessageKeepingCells(payload, answer, kept->cells, reason)
-                           : wire::DecodeMessage(payload, answer, reason);
-  return decoded ? Exchange::kOk : Exchange::kMalformed;
+  return wire::DecodeMessage(payload, answer, reason) ? Exchange::kOk : Exchange::kMalformed;
 }
 
 // Takes the connection for one exchange; false when it is closed.
@@ -722,15 +709,14 @@ NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcInvoke(RFC_CONNECTION_HANDLE rfcHandle,
   request.name = Utf8(function->function->name);
   RequestOf(*function, request);
   std::string reason;
-  KeptAnswer kept;
-  const Exchange result = ExchangeMessages(*connection, socket, request, answer, reason, &kept);
+  const Exchange result = ExchangeMessages(*connection, socket, request, answer, reason);
   if (result != Exchange::kOk) {
     // A request too large to send has not touched the connection.
     End(*connection, result == Exchange::kUnsendable);
     return ExchangeFailure(result, reason, errorInfo, kFunction);
   }
   if (answer.kind == wire::MessageKind::kAnswer && answer.name == request.name) {
-    TakeAnswer(*function, answer, kept.payload, kept.cells);
+    TakeAnswer(*function, answer);
     End(*connection, true);
     return Succeed(errorInfo);
   }

@@ -39,7 +39,7 @@ bool IsInteger(RFCTYPE type) {
          type == RFCTYPE_INT8;
 }
 
-__attribute__((always_inline)) inline bool FitsInteger(RFCTYPE type, std::int64_t value) {
+bool FitsInteger(RFCTYPE type, std::int64_t value) {
   switch (type) {
     case RFCTYPE_INT:
       return value >= INT32_MIN && value <= INT32_MAX;
@@ -242,12 +242,6 @@ bool TakePlainValue(const Slot& slot, Cell& cell, const wire::PlainValue& value)
   };
   if (HasFixedText(slot.type)) {
     if (value.kind != Kind::kText && value.kind != Kind::kInteger) return false;
-    if (slot.type != RFCTYPE_NUM && value.kind == Kind::kText) {
-      // As FixedText does, the characters written into the field in place.
-      cell.text.assign(FixedLength(slot), u' ');
-      Utf16Into(value.text, cell.text.data(), cell.text.size());
-      return true;
-    }
     cell.text = FixedText(slot, characters());
     return true;
   }
@@ -315,55 +309,40 @@ void TakeRecord(Container& structure, const std::vector<wire::Field>& fields) {
 std::shared_ptr<Container> AppendRow(Container& table) {
   auto row = NewStructure(table.type, table.row_slots);
   table.rows.push_back(row);
-  PlaceCursor(table, table.rows.size() - 1);
+  table.cursor = table.rows.size() - 1;
   return row;
 }
 
 void ClearRows(Container& table) {
-  for (const auto& row : table.rows) {
-    if (row) UnregisterTree(*row);
-  }
+  for (const auto& row : table.rows) UnregisterTree(*row);
   table.rows.clear();
-  table.received.reset();
-  table.received_column.clear();
-  PlaceCursor(table, kNoRow);
+  table.cursor = kNoRow;
 }
 
 bool IsPlain(const Slot& slot) {
   return slot.type != RFCTYPE_STRUCTURE && slot.type != RFCTYPE_TABLE;
 }
 
-// The cell of a plain slot of an answer's row, as the answer has it; initial
-// where it has none that fits. A value taken replaces all that counts of a
-// cell, so a cell used before needs no clearing first.
-void ReceivedCell(const Container& table, std::size_t row, std::size_t index, Cell& cell) {
-  const Slot& slot = (*table.row_slots)[index];
-  const ReceivedTable& received = *table.received;
-  const std::size_t column = table.received_column[index];
-  if (column < received.columns && TakePlainValue(slot, cell, received.Cell(row, column))) return;
-  cell = InitialCell(slot);
-}
-
-// Keeps the answer's rows, to be made into cells as they are read.
-void TakeTable(Container& table, const wire::Table& answer,
-               const std::shared_ptr<const std::string>& payload, wire::TableCells&& cells) {
+// The answer's rows, each into a row of its own. A plain field takes the
+// value of its column where the answer has one that fits, and keeps its
+// initial value otherwise; a structure or table field of a row keeps its
+// initial value (a row of the wire holds plain values only).
+void TakeTable(Container& table, const wire::Table& answer) {
   ClearRows(table);
   const std::vector<Slot>& slots = *table.row_slots;
-  table.received_column.assign(slots.size(), kNoColumn);
+  std::vector<std::size_t> column_of(slots.size(), answer.columns.size());
   for (std::size_t i = 0; i < slots.size(); ++i) {
     if (!IsPlain(slots[i])) continue;
     const auto found = std::find(answer.columns.begin(), answer.columns.end(), Utf8(slots[i].name));
-    if (found != answer.columns.end()) {
-      table.received_column[i] = static_cast<std::size_t>(found - answer.columns.begin());
+    column_of[i] = static_cast<std::size_t>(found - answer.columns.begin());
+  }
+  for (const std::vector<wire::Value>& values : answer.rows) {
+    Container& row = *AppendRow(table);
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+      if (column_of[i] < values.size()) TakeWireValue(slots[i], row.cells[i], values[column_of[i]]);
     }
   }
-  table.rows.assign(cells.rows, nullptr);
-  auto received = std::make_shared<ReceivedTable>();
-  received->payload = payload;
-  received->columns = answer.columns.size();
-  received->cells = std::move(cells);
-  table.received = std::move(received);
-  PlaceCursor(table, table.rows.empty() ? kNoRow : 0);
+  table.cursor = table.rows.empty() ? kNoRow : 0;
 }
 
 wire::Value WireValue(const Slot& slot, const Cell& cell) {
@@ -400,10 +379,9 @@ wire::Table WireTable(const Slot& slot, Container& table) {
     out.columns.push_back(Utf8(slots[i].name));
     sent.push_back(i);
   }
-  for (std::size_t row = 0; row < table.rows.size(); ++row) {
-    const Container& cells = RowOf(table, row);
+  for (const auto& row : table.rows) {
     std::vector<wire::Value> values;
-    for (const std::size_t i : sent) values.push_back(WireValue(slots[i], cells.cells[i]));
+    for (const std::size_t i : sent) values.push_back(WireValue(slots[i], row->cells[i]));
     out.rows.push_back(std::move(values));
   }
   return out;
@@ -441,49 +419,11 @@ std::shared_ptr<Container> NewFunction(const std::shared_ptr<FunctionDesc>& desc
 }
 
 void UnregisterTree(const Container& container) {
-  if (container.number != 0) Containers().Remove(container.number);
+  Containers().Remove(container.number);
   for (const Cell& cell : container.cells) {
     if (cell.child) UnregisterTree(*cell.child);
   }
-  for (const auto& row : container.rows) {
-    if (row) UnregisterTree(*row);
-  }
-}
-
-Container& RowOf(Container& table, std::size_t index) {
-  std::shared_ptr<Container>& row = table.rows[index];
-  if (row) return *row;
-  const std::vector<Slot>& slots = *table.row_slots;
-  std::vector<Cell> cells(slots.size());
-  for (std::size_t i = 0; i < slots.size(); ++i) {
-    if (IsPlain(slots[i])) {
-      ReceivedCell(table, index, i, cells[i]);
-      continue;
-    }
-    // A cell of a row is never a record: a structure or table field of a
-    // received row keeps its initial value.
-    cells[i] = InitialCell(slots[i]);
-  }
-  row = std::make_shared<Container>();
-  row->kind = Container::Kind::kStructure;
-  row->type = table.type;
-  row->slots = SlotList(table.row_slots);
-  row->cells = std::move(cells);
-  if (index == table.cursor) PlaceCursor(table, index);
-  return *row;
-}
-
-void PlaceCursor(Container& table, std::size_t row) {
-  table.cursor = row;
-  table.unmade_places = nullptr;
-  table.unmade_payload = nullptr;
-  if (row >= table.rows.size() || table.rows[row] || !table.received) return;
-  const ReceivedTable& received = *table.received;
-  // An answer without columns has no value for any field: the whole way
-  // gives each its initial value.
-  if (received.columns == 0) return;
-  table.unmade_places = &received.cells.cells[row * received.columns];
-  table.unmade_payload = received.payload->data();
+  for (const auto& row : container.rows) UnregisterTree(*row);
 }
 
 void RequestOf(const Container& function, wire::Message& request) {
@@ -499,9 +439,7 @@ void RequestOf(const Container& function, wire::Message& request) {
   }
 }
 
-void TakeAnswer(Container& function, const wire::Message& answer,
-                const std::shared_ptr<const std::string>& payload,
-                std::vector<wire::TableCells>& cells) {
+void TakeAnswer(Container& function, const wire::Message& answer) {
   for (std::size_t i = 0; i < function.slots.size(); ++i) {
     const Slot& slot = function.slots[i];
     if (!function.active[i] || !Receives(slot.direction)) continue;
@@ -512,8 +450,7 @@ void TakeAnswer(Container& function, const wire::Message& answer,
       const auto table = std::find_if(answer.tables.begin(), answer.tables.end(),
                                       [&](const wire::Table& t) { return t.name == name; });
       if (table != answer.tables.end()) {
-        TakeTable(*cell.child, *table, payload,
-                  std::move(cells[static_cast<std::size_t>(table - answer.tables.begin())]));
+        TakeTable(*cell.child, *table);
       } else {
         ClearRows(*cell.child);
       }
@@ -531,174 +468,36 @@ using namespace nwrfc_standin;
 
 namespace {
 
-// A plain field of a received row not yet made, named through its table's
-// handle: nearly every read of an answer's tables. Its slot, and where its
-// value stands in the answer.
-struct AnswerField {
-  const Slot* slot = nullptr;
-  const char* payload = nullptr;
-  const wire::CellPlace* place = nullptr;  // null: the answer has no value for the field
-
-  wire::Value::Kind kind() const { return place->kind; }
-  std::string_view text() const { return std::string_view(payload + place->at, place->size); }
-  // Big-endian, as every number on the wire (wire::CellValue).
-  std::int64_t integer() const {
-    std::uint64_t number = 0;
-    std::memcpy(&number, payload + place->at, sizeof(number));
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    number = __builtin_bswap64(number);
-#endif
-    return static_cast<std::int64_t>(number);
-  }
-};
-
-// The field of slot index of the table's current row, not yet made, in the
-// answer: its slot and where its value stands (none for a field without a
-// column). Such a row has its places: a column is only given where the
-// answer has columns.
-__attribute__((always_inline)) inline AnswerField AnswerFieldOf(const Container& table,
-                                                                std::size_t index) {
-  AnswerField field;
-  field.slot = &(*table.row_slots)[index];
-  const std::size_t column = table.received_column[index];
-  if (column != kNoColumn) {
-    field.payload = table.unmade_payload;
-    field.place = table.unmade_places + column;
-  }
-  return field;
-}
-
-// The container and cell a Set or Get names: on a table, in its current
-// row.
+// The field a Set or Get names, and its cell: in the container named, or
+// on a table, in its current row.
 struct Target {
-  Container* held = nullptr;  // the container named, which holds a table's rows
+  std::shared_ptr<Container> held;  // the container named: the row's table keeps the row alive
   const Slot* field = nullptr;
-  // In the container of the field: it, or the table's current row. For a
-  // plain field read from a row of an answer not yet made, null until the
-  // cell is needed: the reader may take the answer's value as it is.
-  mutable Cell* value = nullptr;
-  Container* unmade_table = nullptr;  // the table of that row
-  std::size_t index = 0;              // the field's slot
-  AnswerField answer;                 // that field in the answer (no place: none)
+  Cell* value = nullptr;
   const Slot& slot() const { return *field; }
-  Cell& cell() const {
-    if (value == nullptr) {
-      ReceivedCell(*unmade_table, unmade_table->cursor, index, unmade_table->read_cell);
-      value = &unmade_table->read_cell;
-    }
-    return *value;
-  }
+  Cell& cell() const { return *value; }
 };
 
-// How a Set or Get uses the field it names: a plain field of a row of an
-// answer is read without making the row's container.
-enum class Use { kAny, kReadPlain };
-
-// The slot of slots named by the caller's terminated name (which is not
-// null), or count when none is. The name is compared in place: most calls
-// find it. A slot's name holds no terminator, so the comparison ends at the
-// caller's terminator at the latest. Callers mostly ask for the fields in
-// their order: hint, the one after the field found last, is tried first.
-// Names are unique in a container, so the search finds the same field
-// either way.
-__attribute__((always_inline)) inline std::size_t FindSlot(const Slot* slots, std::size_t count,
-                                                           const SAP_UC* caller, std::size_t hint) {
-  // Four units a step, each compared before the next is read: a caller's
-  // unit after its terminator is never read.
-  const auto same = [caller](const Slot& slot) __attribute__((always_inline)) {
-    const char16_t* own = slot.name.data();
-    const std::size_t size = slot.name.size();
-    std::size_t i = 0;
-    for (; i + 4 <= size; i += 4) {
-      if (caller[i] != own[i] || caller[i + 1] != own[i + 1] || caller[i + 2] != own[i + 2] ||
-          caller[i + 3] != own[i + 3]) {
-        return false;
-      }
-    }
-    if (i + 2 <= size) {
-      if (caller[i] != own[i] || caller[i + 1] != own[i + 1]) return false;
-      i += 2;
-    }
-    if (i < size && caller[i] != own[i]) return false;
-    return caller[size] == 0;
-  };
-  if (hint < count && same(slots[hint])) return hint;
-  std::size_t index = 0;
-  while (index < count && !same(slots[index])) ++index;
-  return index;
-}
-
-__attribute__((always_inline)) inline RFC_RC FindTarget(DATA_CONTAINER_HANDLE handle,
-                                                        const SAP_UC* name, Target& target,
-                                                        RFC_ERROR_INFO* info, Use use = Use::kAny) {
-  // No share of the container is taken: see Containers().
-  target.held = Containers().Peek(NumberOf(handle));
+RFC_RC FindTarget(DATA_CONTAINER_HANDLE handle, const SAP_UC* name, Target& target,
+                  RFC_ERROR_INFO* info) {
+  target.held = Containers().Find(NumberOf(handle));
   if (target.held == nullptr) return InvalidHandle(info, "DATA_CONTAINER_HANDLE");
-  Container* container = target.held;
-  // A row of an answer not yet made: its slots are the table's row slots.
-  bool unmade_row = false;
+  Container* container = target.held.get();
   if (container->kind == Container::Kind::kTable) {
-    Container& table = *container;
-    if (table.cursor >= table.rows.size()) {
+    if (container->cursor >= container->rows.size()) {
       return CallerFault(info, RFC_TABLE_MOVE_EOF, "The table has no current row");
     }
-    unmade_row = !table.rows[table.cursor];
-    if (!unmade_row) container = table.rows[table.cursor].get();
+    container = container->rows[container->cursor].get();
   }
-  static const SAP_UC kNoName[] = {0};
-  const SAP_UC* caller = name != nullptr ? name : kNoName;
-  const Slot* slots = nullptr;
-  std::size_t count = 0;
-  if (unmade_row) {
-    slots = container->row_slots->data();
-    count = container->row_slots->size();
-  } else if (container->slots.size() != 0) {
-    slots = &container->slots[0];
-    count = container->slots.size();
-  }
-  std::size_t& next_field = target.held->next_field;
-  const std::size_t index = FindSlot(slots, count, caller, next_field);
-  if (index < count) {
-    next_field = index + 1;
-    target.field = &slots[index];
-    if (unmade_row && use == Use::kReadPlain && IsPlain(slots[index])) {
-      Container& table = *container;
-      target.unmade_table = &table;
-      target.index = index;
-      target.answer = AnswerFieldOf(table, index);
-    } else {
-      if (unmade_row) container = &RowOf(*container, container->cursor);
-      target.field = &container->slots[index];
-      target.value = &container->cells[index];
+  const std::u16string_view wanted = CallerView(name);
+  for (std::size_t i = 0; i < container->slots.size(); ++i) {
+    if (container->slots[i].name == wanted) {
+      target.field = &container->slots[i];
+      target.value = &container->cells[i];
+      return RFC_OK;
     }
-    return RFC_OK;
   }
-  std::size_t length = 0;
-  while (length < kLongestCallerText && caller[length] != 0) ++length;
-  return CallerFault(info, RFC_INVALID_PARAMETER,
-                     "field '" + Utf8(std::u16string_view(caller, length)) + "' not found");
-}
-
-// Finds such a field as FindTarget finds it, with the same effect on the
-// table (the field tried first by the next call), when its table is the
-// container looked up last (as it is for all but the first field of a
-// table's row); false for every other handle or name, leaving all as it
-// was: FindTarget then finds what the call names, or the fault. A reader
-// that takes the field's value straight from the answer goes on from here;
-// any other, and every case that takes more, begins again with FindTarget.
-__attribute__((always_inline)) inline bool FindAnswerField(DATA_CONTAINER_HANDLE handle,
-                                                           const SAP_UC* name, AnswerField& field) {
-  Container* const table = Containers().PeekLast(NumberOf(handle));
-  // Only a table whose current row is not yet made has places.
-  if (table == nullptr || table->unmade_places == nullptr || name == nullptr) return false;
-  const std::vector<Slot>& slots = *table->row_slots;
-  const std::size_t index = FindSlot(slots.data(), slots.size(), name, table->next_field);
-  if (index >= slots.size()) return false;
-  field = AnswerFieldOf(*table, index);
-  // A structure or table field has no column: the whole way tells the caller.
-  if (field.place == nullptr && !IsPlain(slots[index])) return false;
-  table->next_field = index + 1;
-  return true;
+  return CallerFault(info, RFC_INVALID_PARAMETER, "field '" + Utf8(wanted) + "' not found");
 }
 
 RFC_RC WrongType(RFC_ERROR_INFO* info, const Slot& slot, const char* function) {
@@ -821,7 +620,7 @@ RFC_RC WritePadded(std::u16string_view text, SAP_UC* buffer, unsigned length, bo
     std::copy(text.begin(), text.end(), buffer + pad);
   } else {
     std::copy(text.begin(), text.end(), buffer);
-    FillBlanks(buffer + text.size(), pad);
+    std::fill_n(buffer + text.size(), pad, u' ');
   }
   return Succeed(info);
 }
@@ -844,160 +643,12 @@ RFC_RC ReadInteger(const Target& target, std::int64_t& number, RFC_ERROR_INFO* i
   return RFC_OK;
 }
 
-// A field of an answer's row read straight from the answer into the
-// caller's buffer or value, as the field's cell would give it; false where
-// that takes more (another type or value, a buffer too small, no value in
-// the answer): the cell is then made and read. The getters' short way
-// reads with these, and so does their whole way for an unmade row.
-
-// A text field: the characters cut to the field's length, then blanks up
-// to the buffer's.
-__attribute__((always_inline)) inline bool ReadAnswerText(const AnswerField& field, SAP_UC* buffer,
-                                                          unsigned length) {
-  if (field.place == nullptr || buffer == nullptr) return false;
-  const Slot& slot = *field.slot;
-  if (!HasFixedText(slot.type) || slot.type == RFCTYPE_NUM ||
-      field.kind() != wire::Value::Kind::kText) {
-    return false;
-  }
-  const unsigned field_length = FixedLength(slot);
-  if (field_length > length) return false;
-  const std::string_view text = field.text();
-  std::size_t written = WidenAscii(text, buffer, field_length);
-  if (written < text.size() && written < field_length) {
-    written = Utf16Into(text, buffer, field_length);
-  }
-  FillBlanks(buffer + written, length - written);
-  return true;
-}
-
-// A packed number whose text in the answer is already the canonical one of
-// its field is given as it stands; any other text is left to
-// ReadAnswerDecimal, by way of FindTarget.
-__attribute__((always_inline)) inline bool ReadCanonicalDecimal(const AnswerField& field,
-                                                                SAP_UC* buffer, unsigned length) {
-  if (field.place == nullptr || buffer == nullptr) return false;
-  const Slot& slot = *field.slot;
-  if (slot.type != RFCTYPE_BCD || field.kind() != wire::Value::Kind::kDecimal) return false;
-  const std::string_view text = field.text();
-  if (text.size() > length || CanonicalDecimalLength(text, slot.length, slot.decimals) == 0) {
-    return false;
-  }
-  WidenAscii(text, buffer, text.size());  // a canonical text is ASCII throughout
-  FillBlanks(buffer + text.size(), length - text.size());
-  return true;
-}
-
-__attribute__((always_inline)) inline bool ReadAnswerInteger(const AnswerField& field,
-                                                             std::int64_t& number) {
-  if (field.place == nullptr || field.kind() != wire::Value::Kind::kInteger) return false;
-  const RFCTYPE type = field.slot->type;
-  if (!IsInteger(type)) return false;
-  const std::int64_t answer = field.integer();
-  if (!FitsInteger(type, answer)) return false;
-  number = answer;
-  return true;
-}
-
-// A packed number whose text in the answer is not its canonical one (see
-// ReadCanonicalDecimal): the canonical text made from it, then blanks;
-// false when it is no number that fits the field.
-bool ReadAnswerDecimal(const AnswerField& field, SAP_UC* buffer, unsigned length) {
-  if (field.place == nullptr || buffer == nullptr) return false;
-  const Slot& slot = *field.slot;
-  if (slot.type != RFCTYPE_BCD || field.kind() != wire::Value::Kind::kDecimal) return false;
-  char16_t text[kLongestDecimalText];
-  const std::size_t written = ParseDecimalInto(field.text(), slot.length, slot.decimals, text);
-  if (written == 0 || written > length) return false;
-  std::copy_n(text, written, buffer);
-  FillBlanks(buffer + written, length - written);
-  return true;
-}
-
-// As the cell of a date or time field holds it: cut to the type's length,
-// padded with blanks.
-__attribute__((always_inline)) inline bool ReadAnswerDateOrTime(const AnswerField& field,
-                                                                RFCTYPE type, SAP_UC* out) {
-  if (field.place == nullptr || out == nullptr || field.slot->type != type ||
-      field.kind() != wire::Value::Kind::kText) {
-    return false;
-  }
-  const std::size_t length = type == RFCTYPE_DATE ? kDateLength : kTimeLength;
-  const std::size_t written = Utf16Into(field.text(), out, length);
-  FillBlanks(out + written, length - written);
-  return true;
-}
-
-// The getters' whole way, for every handle and field: FindTarget, then the
-// field's value read from the answer where that is all it takes, else its
-// cell.
-__attribute__((noinline)) RFC_RC GetCharsOfTarget(DATA_CONTAINER_HANDLE dataHandle,
-                                                  const SAP_UC* name, RFC_CHAR* charBuffer,
-                                                  unsigned bufferLength,
-                                                  RFC_ERROR_INFO* errorInfo) {
-  Target target;
-  if (const RFC_RC rc = FindTarget(dataHandle, name, target, errorInfo, Use::kReadPlain);
-      rc != RFC_OK)
-    return rc;
-  if (ReadAnswerText(target.answer, charBuffer, bufferLength) ||
-      ReadAnswerDecimal(target.answer, charBuffer, bufferLength)) {
-    return Succeed(errorInfo);
-  }
-  std::u16string made;
-  std::u16string_view text;
-  if (!TextForm(target.slot(), target.cell(), made, text)) {
-    return WrongType(errorInfo, target.slot(), "RfcGetChars");
-  }
-  if (charBuffer == nullptr) return InvalidParameter(errorInfo, "charBuffer");
-  return WritePadded(text, charBuffer, bufferLength, false, errorInfo);
-}
-
-__attribute__((noinline)) RFC_RC GetIntOfTarget(DATA_CONTAINER_HANDLE dataHandle,
-                                                const SAP_UC* name, RFC_INT* value,
-                                                RFC_ERROR_INFO* errorInfo) {
-  Target target;
-  if (const RFC_RC rc = FindTarget(dataHandle, name, target, errorInfo, Use::kReadPlain);
-      rc != RFC_OK)
-    return rc;
-  std::int64_t number = 0;
-  if (!ReadAnswerInteger(target.answer, number)) {
-    if (const RFC_RC rc = ReadInteger(target, number, errorInfo, "RfcGetInt"); rc != RFC_OK) {
-      return rc;
-    }
-  }
-  if (!FitsInteger(RFCTYPE_INT, number)) {
-    return NotConvertible(errorInfo, target.slot(), Ascii(std::to_string(number)));
-  }
-  if (value == nullptr) return InvalidParameter(errorInfo, "RFC_INT* value");
-  *value = static_cast<RFC_INT>(number);
-  return Succeed(errorInfo);
-}
-
-__attribute__((noinline)) RFC_RC GetInt2OfTarget(DATA_CONTAINER_HANDLE dataHandle,
-                                                 const SAP_UC* name, RFC_INT2* value,
-                                                 RFC_ERROR_INFO* errorInfo) {
-  Target target;
-  if (const RFC_RC rc = FindTarget(dataHandle, name, target, errorInfo, Use::kReadPlain);
-      rc != RFC_OK)
-    return rc;
-  const RFCTYPE type = target.slot().type;
-  if (type != RFCTYPE_INT2 && type != RFCTYPE_INT1) {
-    return WrongType(errorInfo, target.slot(), "RfcGetInt2");
-  }
-  if (value == nullptr) return InvalidParameter(errorInfo, "RFC_INT2* value");
-  *value = static_cast<RFC_INT2>(target.cell().integer);
-  return Succeed(errorInfo);
-}
-
 // RfcGetDate and RfcGetTime: the field's characters, of its type's length.
-__attribute__((noinline)) RFC_RC GetDateOrTimeOfTarget(DATA_CONTAINER_HANDLE dataHandle,
-                                                       const SAP_UC* name, RFCTYPE type,
-                                                       SAP_UC* out, RFC_ERROR_INFO* errorInfo) {
+RFC_RC GetDateOrTime(DATA_CONTAINER_HANDLE dataHandle, const SAP_UC* name, RFCTYPE type,
+                     SAP_UC* out, RFC_ERROR_INFO* errorInfo) {
   const bool date = type == RFCTYPE_DATE;
   Target target;
-  if (const RFC_RC rc = FindTarget(dataHandle, name, target, errorInfo, Use::kReadPlain);
-      rc != RFC_OK)
-    return rc;
+  if (const RFC_RC rc = FindTarget(dataHandle, name, target, errorInfo); rc != RFC_OK) return rc;
   if (target.slot().type != type) {
     return WrongType(errorInfo, target.slot(), date ? "RfcGetDate" : "RfcGetTime");
   }
@@ -1024,13 +675,15 @@ NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcSetChars(DATA_CONTAINER_HANDLE dataHandle,
 NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcGetChars(DATA_CONTAINER_HANDLE dataHandle, const SAP_UC* name,
                                                RFC_CHAR* charBuffer, unsigned bufferLength,
                                                RFC_ERROR_INFO* errorInfo) {
-  AnswerField field;
-  if (FindAnswerField(dataHandle, name, field) &&
-      (ReadAnswerText(field, charBuffer, bufferLength) ||
-       ReadCanonicalDecimal(field, charBuffer, bufferLength))) {
-    return Succeed(errorInfo);
+  Target target;
+  if (const RFC_RC rc = FindTarget(dataHandle, name, target, errorInfo); rc != RFC_OK) return rc;
+  std::u16string made;
+  std::u16string_view text;
+  if (!TextForm(target.slot(), target.cell(), made, text)) {
+    return WrongType(errorInfo, target.slot(), "RfcGetChars");
   }
-  return GetCharsOfTarget(dataHandle, name, charBuffer, bufferLength, errorInfo);
+  if (charBuffer == nullptr) return InvalidParameter(errorInfo, "charBuffer");
+  return WritePadded(text, charBuffer, bufferLength, false, errorInfo);
 }
 
 NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcSetNum(DATA_CONTAINER_HANDLE dataHandle, const SAP_UC* name,
@@ -1104,15 +757,18 @@ NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcSetInt(DATA_CONTAINER_HANDLE dataHandle, c
 
 NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcGetInt(DATA_CONTAINER_HANDLE dataHandle, const SAP_UC* name,
                                              RFC_INT* value, RFC_ERROR_INFO* errorInfo) {
-  // An INT8 field's value may not fit: it goes the whole way.
-  AnswerField field;
+  Target target;
+  if (const RFC_RC rc = FindTarget(dataHandle, name, target, errorInfo); rc != RFC_OK) return rc;
   std::int64_t number = 0;
-  if (FindAnswerField(dataHandle, name, field) && field.slot->type != RFCTYPE_INT8 &&
-      ReadAnswerInteger(field, number) && value != nullptr) {
-    *value = static_cast<RFC_INT>(number);
-    return Succeed(errorInfo);
+  if (const RFC_RC rc = ReadInteger(target, number, errorInfo, "RfcGetInt"); rc != RFC_OK) {
+    return rc;
   }
-  return GetIntOfTarget(dataHandle, name, value, errorInfo);
+  if (!FitsInteger(RFCTYPE_INT, number)) {
+    return NotConvertible(errorInfo, target.slot(), Ascii(std::to_string(number)));
+  }
+  if (value == nullptr) return InvalidParameter(errorInfo, "RFC_INT* value");
+  *value = static_cast<RFC_INT>(number);
+  return Succeed(errorInfo);
 }
 
 NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcSetInt2(DATA_CONTAINER_HANDLE dataHandle, const SAP_UC* name,
@@ -1126,15 +782,15 @@ NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcSetInt2(DATA_CONTAINER_HANDLE dataHandle, 
 
 NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcGetInt2(DATA_CONTAINER_HANDLE dataHandle, const SAP_UC* name,
                                               RFC_INT2* value, RFC_ERROR_INFO* errorInfo) {
-  AnswerField field;
-  std::int64_t number = 0;
-  if (FindAnswerField(dataHandle, name, field) &&
-      (field.slot->type == RFCTYPE_INT2 || field.slot->type == RFCTYPE_INT1) &&
-      ReadAnswerInteger(field, number) && value != nullptr) {
-    *value = static_cast<RFC_INT2>(number);
-    return Succeed(errorInfo);
+  Target target;
+  if (const RFC_RC rc = FindTarget(dataHandle, name, target, errorInfo); rc != RFC_OK) return rc;
+  const RFCTYPE type = target.slot().type;
+  if (type != RFCTYPE_INT2 && type != RFCTYPE_INT1) {
+    return WrongType(errorInfo, target.slot(), "RfcGetInt2");
   }
-  return GetInt2OfTarget(dataHandle, name, value, errorInfo);
+  if (value == nullptr) return InvalidParameter(errorInfo, "RFC_INT2* value");
+  *value = static_cast<RFC_INT2>(target.cell().integer);
+  return Succeed(errorInfo);
 }
 
 NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcSetDate(DATA_CONTAINER_HANDLE dataHandle, const SAP_UC* name,
@@ -1148,12 +804,7 @@ NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcSetDate(DATA_CONTAINER_HANDLE dataHandle, 
 
 NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcGetDate(DATA_CONTAINER_HANDLE dataHandle, const SAP_UC* name,
                                               RFC_DATE emptyDate, RFC_ERROR_INFO* errorInfo) {
-  AnswerField field;
-  if (FindAnswerField(dataHandle, name, field) &&
-      ReadAnswerDateOrTime(field, RFCTYPE_DATE, emptyDate)) {
-    return Succeed(errorInfo);
-  }
-  return GetDateOrTimeOfTarget(dataHandle, name, RFCTYPE_DATE, emptyDate, errorInfo);
+  return GetDateOrTime(dataHandle, name, RFCTYPE_DATE, emptyDate, errorInfo);
 }
 
 NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcSetTime(DATA_CONTAINER_HANDLE dataHandle, const SAP_UC* name,
@@ -1167,12 +818,7 @@ NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcSetTime(DATA_CONTAINER_HANDLE dataHandle, 
 
 NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcGetTime(DATA_CONTAINER_HANDLE dataHandle, const SAP_UC* name,
                                               RFC_TIME emptyTime, RFC_ERROR_INFO* errorInfo) {
-  AnswerField field;
-  if (FindAnswerField(dataHandle, name, field) &&
-      ReadAnswerDateOrTime(field, RFCTYPE_TIME, emptyTime)) {
-    return Succeed(errorInfo);
-  }
-  return GetDateOrTimeOfTarget(dataHandle, name, RFCTYPE_TIME, emptyTime, errorInfo);
+  return GetDateOrTime(dataHandle, name, RFCTYPE_TIME, emptyTime, errorInfo);
 }
 
 NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcGetStructure(DATA_CONTAINER_HANDLE dataHandle,
@@ -1207,11 +853,8 @@ NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcGetTable(DATA_CONTAINER_HANDLE dataHandle,
 
 namespace {
 
-// No share of the table is taken: see Containers().
-__attribute__((always_inline)) inline RFC_RC FindTable(RFC_TABLE_HANDLE handle, Container*& table,
-                                                       RFC_ERROR_INFO* info) {
-  table = Containers().PeekLast(NumberOf(handle));
-  if (table == nullptr) table = Containers().Peek(NumberOf(handle));
+RFC_RC FindTable(RFC_TABLE_HANDLE handle, std::shared_ptr<Container>& table, RFC_ERROR_INFO* info) {
+  table = Containers().Find(NumberOf(handle));
   if (table == nullptr || table->kind != Container::Kind::kTable) {
     return InvalidHandle(info, "RFC_TABLE_HANDLE");
   }
@@ -1224,7 +867,7 @@ extern "C" {
 
 NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcGetRowCount(RFC_TABLE_HANDLE tableHandle, unsigned* rowCount,
                                                   RFC_ERROR_INFO* errorInfo) {
-  Container* table = nullptr;
+  std::shared_ptr<Container> table;
   if (const RFC_RC rc = FindTable(tableHandle, table, errorInfo); rc != RFC_OK) return rc;
   if (rowCount == nullptr) return InvalidParameter(errorInfo, "unsigned* rowCount");
   *rowCount = static_cast<unsigned>(table->rows.size());
@@ -1233,74 +876,71 @@ NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcGetRowCount(RFC_TABLE_HANDLE tableHandle, 
 
 NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcMoveTo(RFC_TABLE_HANDLE tableHandle, unsigned index,
                                              RFC_ERROR_INFO* errorInfo) {
-  Container* table = nullptr;
+  std::shared_ptr<Container> table;
   if (const RFC_RC rc = FindTable(tableHandle, table, errorInfo); rc != RFC_OK) return rc;
   if (index >= table->rows.size()) {
     return CallerFault(errorInfo, RFC_TABLE_MOVE_EOF,
                        "Row " + std::to_string(index) + " is beyond the table's " +
                            std::to_string(table->rows.size()) + " rows");
   }
-  PlaceCursor(*table, index);
+  table->cursor = index;
   return Succeed(errorInfo);
 }
 
 NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcMoveToFirstRow(RFC_TABLE_HANDLE tableHandle,
                                                      RFC_ERROR_INFO* errorInfo) {
-  Container* table = nullptr;
+  std::shared_ptr<Container> table;
   if (const RFC_RC rc = FindTable(tableHandle, table, errorInfo); rc != RFC_OK) return rc;
   // On an empty table the cursor stands before the first row.
-  PlaceCursor(*table, table->rows.empty() ? kNoRow : 0);
+  table->cursor = table->rows.empty() ? kNoRow : 0;
   return Succeed(errorInfo);
 }
 
 NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcMoveToLastRow(RFC_TABLE_HANDLE tableHandle,
                                                     RFC_ERROR_INFO* errorInfo) {
-  Container* table = nullptr;
+  std::shared_ptr<Container> table;
   if (const RFC_RC rc = FindTable(tableHandle, table, errorInfo); rc != RFC_OK) return rc;
-  PlaceCursor(*table, table->rows.empty() ? kNoRow : table->rows.size() - 1);
+  table->cursor = table->rows.empty() ? kNoRow : table->rows.size() - 1;
   return Succeed(errorInfo);
 }
 
 NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcMoveToNextRow(RFC_TABLE_HANDLE tableHandle,
                                                     RFC_ERROR_INFO* errorInfo) {
-  Container* table = nullptr;
+  std::shared_ptr<Container> table;
   if (const RFC_RC rc = FindTable(tableHandle, table, errorInfo); rc != RFC_OK) return rc;
   if (table->cursor == kNoRow || table->cursor + 1 >= table->rows.size()) {
     return CallerFault(errorInfo, RFC_TABLE_MOVE_EOF, "There is no row after the current one");
   }
-  PlaceCursor(*table, table->cursor + 1);
+  ++table->cursor;
   return Succeed(errorInfo);
 }
 
 NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcMoveToPreviousRow(RFC_TABLE_HANDLE tableHandle,
                                                         RFC_ERROR_INFO* errorInfo) {
-  Container* table = nullptr;
+  std::shared_ptr<Container> table;
   if (const RFC_RC rc = FindTable(tableHandle, table, errorInfo); rc != RFC_OK) return rc;
   if (table->cursor == kNoRow || table->cursor == 0) {
     return CallerFault(errorInfo, RFC_TABLE_MOVE_BOF, "There is no row before the current one");
   }
-  PlaceCursor(*table, table->cursor - 1);
+  --table->cursor;
   return Succeed(errorInfo);
 }
 
 NWRFC_API RFC_STRUCTURE_HANDLE NWRFC_CALL nwrfc::RfcGetCurrentRow(RFC_TABLE_HANDLE tableHandle,
                                                                   RFC_ERROR_INFO* errorInfo) {
-  Container* table = nullptr;
+  std::shared_ptr<Container> table;
   if (FindTable(tableHandle, table, errorInfo) != RFC_OK) return nullptr;
   if (table->cursor >= table->rows.size()) {
     CallerFault(errorInfo, RFC_TABLE_MOVE_EOF, "The table has no current row");
     return nullptr;
   }
-  RowOf(*table, table->cursor);
-  const std::shared_ptr<Container>& row = table->rows[table->cursor];
-  if (row->number == 0) row->number = Containers().Add(row);
   Succeed(errorInfo);
-  return HandleOf<RFC_STRUCTURE_HANDLE>(row->number);
+  return HandleOf<RFC_STRUCTURE_HANDLE>(table->rows[table->cursor]->number);
 }
 
 NWRFC_API RFC_STRUCTURE_HANDLE NWRFC_CALL nwrfc::RfcAppendNewRow(RFC_TABLE_HANDLE tableHandle,
                                                                  RFC_ERROR_INFO* errorInfo) {
-  Container* table = nullptr;
+  std::shared_ptr<Container> table;
   if (FindTable(tableHandle, table, errorInfo) != RFC_OK) return nullptr;
   if (table->rows.size() >= wire::kMaxRows) {
     CallerFault(errorInfo, RFC_MEMORY_INSUFFICIENT,
@@ -1314,7 +954,7 @@ NWRFC_API RFC_STRUCTURE_HANDLE NWRFC_CALL nwrfc::RfcAppendNewRow(RFC_TABLE_HANDL
 
 NWRFC_API RFC_RC NWRFC_CALL nwrfc::RfcDeleteAllRows(RFC_TABLE_HANDLE tableHandle,
                                                     RFC_ERROR_INFO* errorInfo) {
-  Container* table = nullptr;
+  std::shared_ptr<Container> table;
   if (const RFC_RC rc = FindTable(tableHandle, table, errorInfo); rc != RFC_OK) return rc;
   ClearRows(*table);
   return Succeed(errorInfo);

@@ -62,48 +62,4 @@ std::size_t ParseDecimalInto(std::basic_string_view<Char> value, unsigned length
   return written;
 }
 
-// The length of text when it is already the canonical text that
-// ParseDecimalInto makes of it for a field of length bytes with decimals
-// digits after the point (an optional "-" before a number that is not
-// zero, the whole digits without leading zeros or a single "0", then a
-// point and exactly decimals digits where decimals is not 0, digits that
-// fit the field); else 0. Such a text can be read as it stands: most
-// answers carry their packed numbers so, and checking costs less than
-// making the text anew.
-//
-// text is a decimal text as the wire carries it (wire::IsDecimalText: an
-// optional "-", digits, and optionally a point and more digits), as the
-// decoder has checked every one of an answer: so only where the point
-// stands, the first digit and the number of digits need to be looked at.
-// Any other text is never read beyond its end, but may be judged wrongly.
-inline std::size_t CanonicalDecimalLength(std::string_view text, unsigned length,
-                                          unsigned decimals) {
-  if (length == 0 || length > kLongestPacked) return 0;
-  const std::size_t size = text.size();
-  const std::size_t sign = size > 0 && text[0] == '-' ? 1 : 0;
-  // The point and the fraction a canonical text ends in.
-  const std::size_t fraction = decimals == 0 ? 0 : decimals + 1;
-  if (size < sign + 1 + fraction) return 0;
-  const std::size_t whole = size - sign - fraction;
-  if (decimals > 0) {
-    // The text's only point, with digits before and after it.
-    if (text[sign + whole] != '.') return 0;
-  } else {
-    for (std::size_t at = sign; at < size; ++at) {
-      if (text[at] == '.') return 0;
-    }
-  }
-  // A leading zero only as the whole number 0, which has no digits that count.
-  const bool whole_zero = text[sign] == '0';
-  if (whole_zero && whole != 1) return 0;
-  if ((whole_zero ? 0 : whole) + decimals > 2 * length - 1) return 0;
-  if (sign != 0 && whole_zero) {
-    // Zero has no sign.
-    bool zero = true;
-    for (std::size_t at = sign + 2; at < size; ++at) zero = zero && text[at] == '0';
-    if (zero) return 0;
-  }
-  return size;
-}
-
 }  // namespace nwrfc_standin

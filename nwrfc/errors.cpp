@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <mutex>
 
 #include "nwrfc/text.h"
@@ -86,6 +87,24 @@ std::string FieldText(const SAP_UC* text, std::size_t capacity) {
 }
 
 }  // namespace
+
+RFC_RC Succeed(RFC_ERROR_INFO* info) {
+  if (info == nullptr) return RFC_OK;
+  info->code = RFC_OK;
+  info->group = OK;
+  if (info->key[0] != 0 || info->message[0] != 0 || info->abapMsgType[0] != 0) {
+    info->key[0] = 0;
+    info->message[0] = 0;
+    info->abapMsgClass[0] = 0;
+    std::fill(std::begin(info->abapMsgType), std::end(info->abapMsgType), u'\0');
+    std::fill(std::begin(info->abapMsgNumber), std::end(info->abapMsgNumber), u'\0');
+    info->abapMsgV1[0] = 0;
+    info->abapMsgV2[0] = 0;
+    info->abapMsgV3[0] = 0;
+    info->abapMsgV4[0] = 0;
+  }
+  return RFC_OK;
+}
 
 RFC_RC Fail(RFC_ERROR_INFO* info, RFC_RC code, RFC_ERROR_GROUP group, std::string_view key,
             std::string_view message) {

@@ -12,30 +12,10 @@ namespace nwrfc_standin {
 using namespace nwrfc;
 
 // Sets RFC_OK and group OK; returns RFC_OK. The texts are emptied when the
-// record holds a failure's, not on every success: a caller makes thousands
-// of these calls for one table with one record and reads only the code
-// after a success, and the record is then already empty. A failure of this
-// library clears the whole record first and then gives what it has: a key,
-// a message, and for an ABAP message of the system always its type, even
-// where its text is empty.
-// Made in each caller's code, as it ends nearly every call.
-__attribute__((always_inline)) inline RFC_RC Succeed(RFC_ERROR_INFO* info) {
-  if (info == nullptr) return RFC_OK;
-  info->code = RFC_OK;
-  info->group = OK;
-  if ((info->key[0] | info->message[0] | info->abapMsgType[0]) != 0) [[unlikely]] {
-    info->key[0] = 0;
-    info->message[0] = 0;
-    info->abapMsgClass[0] = 0;
-    for (SAP_UC& unit : info->abapMsgType) unit = 0;
-    for (SAP_UC& unit : info->abapMsgNumber) unit = 0;
-    info->abapMsgV1[0] = 0;
-    info->abapMsgV2[0] = 0;
-    info->abapMsgV3[0] = 0;
-    info->abapMsgV4[0] = 0;
-  }
-  return RFC_OK;
-}
+// record holds a failure's (a key, a message, or an ABAP message's type),
+// never otherwise: a caller reads a failure's texts right after the failing
+// call, and a record it has filled itself is left as it is.
+RFC_RC Succeed(RFC_ERROR_INFO* info);
 
 // Fills code, group, key and message (UTF-8, cut to the record's 127 and
 // 511 characters) and returns the code.

@@ -72,12 +72,11 @@ std::string Utf8(std::u16string_view text) {
 }
 
 std::size_t Utf16Into(std::string_view text, char16_t* out, std::size_t room) {
-  const std::size_t ascii = WidenAscii(text, out, room);
-  std::size_t written = ascii;
+  std::size_t written = 0;
   const auto put = [&](char16_t unit) {
     if (written < room) out[written++] = unit;
   };
-  for (std::size_t at = ascii; at < text.size() && written < room;) {
+  for (std::size_t at = 0; at < text.size() && written < room;) {
     const unsigned char byte = static_cast<unsigned char>(text[at]);
     if (byte < 0x80) {
       out[written++] = byte;
@@ -121,11 +120,13 @@ bool IsUtf8(std::string_view text) {
   return true;
 }
 
-std::u16string CallerText(const SAP_UC* text) {
-  std::u16string out;
-  if (text == nullptr) return out;
-  while (out.size() < kLongestCallerText && text[out.size()] != 0) out.push_back(text[out.size()]);
-  return out;
+std::u16string CallerText(const SAP_UC* text) { return std::u16string(CallerView(text)); }
+
+std::u16string_view CallerView(const SAP_UC* text) {
+  if (text == nullptr) return {};
+  std::size_t length = 0;
+  while (length < kLongestCallerText && text[length] != 0) ++length;
+  return std::u16string_view(text, length);
 }
 
 void CopyTerminated(SAP_UC* target, std::size_t capacity, std::u16string_view text) {

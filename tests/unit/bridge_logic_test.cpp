@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -192,28 +191,6 @@ TEST(BridgeTextTest, CanonicalDecimalReadsTheLibrarysNumberTexts) {
   }
 }
 
-// The decimal text the way it went first: canonical ASCII text, then packed
-// bytes as the classic side writes them.
-bool TwoStepPacked(std::u16string_view text, unsigned decimals, unsigned char* bytes,
-                   std::size_t length) {
-  std::string canonical(text.size() + 1, '\0');
-  const std::size_t size = bridge::CanonicalDecimalInto(text, canonical.data());
-  return size != bridge::kNoDecimal &&
-         wire::DecimalToPacked(std::string_view(canonical.data(), size), decimals, bytes, length);
-}
-
-// Both ways on one text: the same answer and the same 16 bytes (what lies
-// past the field, and the field when the text is refused, left as it was).
-void ExpectAsTheTwoSteps(const std::u16string& text, unsigned decimals, std::size_t length) {
-  std::vector<unsigned char> expected(wire::kMaxPackedBytes + 1, 0xEE);
-  std::vector<unsigned char> written(wire::kMaxPackedBytes + 1, 0xEE);
-  const bool expected_ok = TwoStepPacked(text, decimals, expected.data(), length);
-  const bool ok = bridge::PackedFromDecimalText(text, decimals, written.data(), length);
-  const std::string shown(text.begin(), text.end());  // the texts here are ASCII
-  ASSERT_EQ(ok, expected_ok) << "'" << shown << "' " << decimals << " " << length;
-  ASSERT_EQ(written, expected) << "'" << shown << "' " << decimals << " " << length;
-}
-
 TEST(BridgeTextTest, PackedFromDecimalTextWritesTheBytesOfTheCanonicalText) {
   struct Case {
     std::u16string text;
@@ -256,73 +233,6 @@ TEST(BridgeTextTest, PackedFromDecimalTextWritesTheBytesOfTheCanonicalText) {
         c.bytes.empty() ? std::vector<unsigned char>(c.length, 0xEE) : c.bytes;
     expected.push_back(0xEE);  // the byte after the field is never written
     EXPECT_EQ(bytes, expected) << shown;
-    ExpectAsTheTwoSteps(c.text, c.decimals, c.length);
-  }
-}
-
-TEST(BridgeTextTest, PackedFromDecimalTextAcceptsAndWritesWhatTheTwoStepsDo) {
-  // The texts the canonical form is read from, each into fields of several
-  // lengths and decimals, then many made up of the characters that matter.
-  const std::vector<std::u16string> texts = {
-      u"0",
-      u"1234.50",
-      u"   1234.50  ",
-      u"-12.5",
-      u"12.5-",
-      u"+7",
-      u"7+",
-      u"3,25",
-      u"  -7.25      ",
-      u"12-   ",
-      u"1 -",
-      u"- 1",
-      u"+-1",
-      u"",
-      u"   ",
-      u"-",
-      u".5",
-      u"5.",
-      u"1.2.3",
-      u"1 2",
-      u"--1",
-      u"-1-",
-      u"12a",
-      u"-0",
-      u"99999",
-      u"1.239",
-      u"000123.4500",
-      u"0.000",
-      u"-000.0001",
-      u"123456789012345",
-      u"9999999999999.99",
-      u"99999999999999.99",
-      u"  +0,5-",
-      u"4711  \u00A0",
-      u"\u0660\u0661",
-  };
-  for (const std::u16string& text : texts) {
-    for (const std::size_t length : {0, 1, 2, 3, 8, 15, 16, 17}) {
-      for (const unsigned decimals : {0u, 1u, 2u, 3u, 14u, 31u, 40u}) {
-        ExpectAsTheTwoSteps(text, decimals, length);
-      }
-    }
-  }
-  std::mt19937 random(11);
-  const std::u16string characters = u"0000123456789   -+.,x";
-  for (int i = 0; i < 20000; ++i) {
-    std::u16string text;
-    const int size = static_cast<int>(random() % 24);
-    for (int k = 0; k < size; ++k) text += characters[random() % characters.size()];
-    if (random() % 2 == 0) {  // mostly numbers as the library writes them
-      const std::string digits = std::to_string(random() % 100000000) +
-                                 (random() % 2 == 0 ? "." + std::to_string(random() % 100000) : "");
-      text = std::u16string(random() % 3, u' ') + (random() % 4 == 0 ? u"-" : u"") +
-             std::u16string(random() % 3 == 0 ? random() % 20 : 0, u'0') +
-             std::u16string(digits.begin(), digits.end()) + (random() % 4 == 0 ? u"-" : u"") +
-             std::u16string(random() % 12, u' ');
-      if (random() % 5 == 0) std::replace(text.begin(), text.end(), u'.', u',');
-    }
-    ExpectAsTheTwoSteps(text, random() % 34, random() % (wire::kMaxPackedBytes + 2));
   }
 }
 
