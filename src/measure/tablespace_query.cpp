@@ -216,7 +216,7 @@ std::int32_t ShareOf(std::uint64_t used, const std::string& maximum) {
 // larger.
 std::string UsedDigits(const unsigned char* row) {
   const std::optional<std::string> size =
-      FreeSpaceDigits(row + TablespaceSizeOffset, TablespaceFreeLength);
+      FreeSpaceDigits(row + TablespaceSizeOffset, TablespaceSizeLength);
   const std::optional<std::string> free =
       FreeSpaceDigits(row + TablespaceFreeOffset, TablespaceFreeLength);
   if (!size || !free) return "";

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "layouts/structures.h"
 #include "records/measured_items.h"
 #include "records/named_list.h"
 #include "rfc/call_pattern.h"
@@ -23,19 +24,20 @@ struct TablespaceCounts {
 
 // Where a TS row (TABLE_XPC layout) holds the fields that a run with
 // ",EXTENDED" reads beside STATUS.
-constexpr std::size_t TablespaceNameOffset = 0;  // TS, 30 characters
-constexpr std::size_t TablespaceNameLength = 30;
-constexpr std::size_t TablespaceSizeOffset = 61;  // TSIZE, packed decimal, KB
-constexpr std::size_t TablespaceFreeOffset = 69;  // TFREE, packed decimal, KB
-constexpr std::size_t TablespaceFreeLength = 8;
-static_assert(TablespaceSizeOffset + TablespaceFreeLength <= TablespaceFreeOffset);
-constexpr std::size_t TablespaceUsedPctOffset = 80;  // TPCTUSED, 4-byte integer
+constexpr std::size_t TablespaceNameOffset = layouts::OffsetOf(layouts::TableXpc, "TS");
+constexpr std::size_t TablespaceNameLength = layouts::LengthOf(layouts::TableXpc, "TS");
+// TSIZE and TFREE: packed decimals, KB.
+constexpr std::size_t TablespaceSizeOffset = layouts::OffsetOf(layouts::TableXpc, "TSIZE");
+constexpr std::size_t TablespaceSizeLength = layouts::LengthOf(layouts::TableXpc, "TSIZE");
+constexpr std::size_t TablespaceFreeOffset = layouts::OffsetOf(layouts::TableXpc, "TFREE");
+constexpr std::size_t TablespaceFreeLength = layouts::LengthOf(layouts::TableXpc, "TFREE");
+// TPCTUSED: 4-byte integer.
+constexpr std::size_t TablespaceUsedPctOffset = layouts::OffsetOf(layouts::TableXpc, "TPCTUSED");
 // TSAU: what the tablespace may grow to (its autoextend maximum), KB as text.
-constexpr std::size_t TablespaceMaximumOffset = 92;
-constexpr std::size_t TablespaceMaximumLength = 14;
+constexpr std::size_t TablespaceMaximumOffset = layouts::OffsetOf(layouts::TableXpc, "TSAU");
+constexpr std::size_t TablespaceMaximumLength = layouts::LengthOf(layouts::TableXpc, "TSAU");
 // TSAUPCT: the percent of that maximum in use, 4-byte integer.
-constexpr std::size_t TablespaceMaximumPctOffset = 108;
-static_assert(TablespaceMaximumPctOffset + 4 <= TablespaceRowLength);
+constexpr std::size_t TablespaceMaximumPctOffset = layouts::OffsetOf(layouts::TableXpc, "TSAUPCT");
 
 // How full one tablespace is: its share of what it may grow to.
 struct TablespaceFullness {
