@@ -96,8 +96,10 @@ std::optional<std::string> FreeSpaceDigits(const unsigned char* field, std::size
 // Adds one TS row to the sizes.
 void MeasureTablespaceSizes(const unsigned char* row, TablespaceSizes& sizes);
 
-// The value of an item for one system; false when it has none (the fullest
-// tablespace of a system without a readable row).
+// The value of an item for one system, as its row of MeasuredItems says;
+// false when it has none (the fullest tablespace of a system without a
+// readable row). The items of a run without ",EXTENDED" read the counts
+// alone.
 bool MeasuredItemValue(const MeasuredItem& item, const TablespaceCounts& counts,
                        const TablespaceSizes& sizes, std::uint32_t& value);
 
@@ -117,10 +119,6 @@ bool IsOnlineState(const unsigned char* status);
 
 // Adds one TS row (TABLE_XPC layout, TablespaceRowLength bytes) to the counts.
 void CountTablespace(const unsigned char* row, TablespaceCounts& counts);
-
-// The count that a multi-system run's item names, compared exactly:
-// "Table_Spaces", "TblSpc_Online" or "TblSpc_Offline". False for any other.
-bool SelectItemCount(std::string_view item, const TablespaceCounts& counts, std::uint32_t& value);
 
 // "(" + destination + ") Oracle-States: TableSpaces=..., Online=..., Offline=..."
 std::string TablespaceMessage(const std::string& destination, const TablespaceCounts& counts);
