@@ -2,7 +2,10 @@
 // run and what a multi-system run's "ITEM=" can select, each with what the
 // monitor is told about it when the run asks for units and limits
 // (",EXTENDED"). One table, so that the sensor and the check of a listing
-// know the same names: a new item is one more row here.
+// know the same names: a new item is one more row here, whose MeasuredValue
+// says which of the rows' numbers it shows (a number the rows do not give
+// yet is one more MeasuredValue, which the compiler asks the query's switch
+// to take).
 #pragma once
 
 #include <cstddef>
