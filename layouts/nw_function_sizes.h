@@ -2,8 +2,9 @@
 // 32-bit Windows, where they are __stdcall and a caller refers to them with
 // that size (RfcInvoke@12). The one list of them: the build makes the import
 // library of the stand-in NW library from it (nwrfc/CMakeLists.txt writes
-// sapnwrfc-i686.def), and the bridge looks a function up by its decorated
-// name with the size given here when the library exports no plain name.
+// sapnwrfc-i686.def), and the bridge and the profile tool's install check
+// look a function up by its decorated name with the size given here when the
+// library exports no plain name.
 // Plain data that includes nothing of the project; the build reads the
 // entries as they are written, {"Name", bytes}.
 #pragma once
