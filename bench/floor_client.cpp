@@ -2,8 +2,9 @@
 // system as the sensor does. One TCP connection, the sign-on and the sensor's
 // three function-module calls, encoded and decoded by the same wire code
 // that the library uses; it counts the tablespace rows and prints the counts.
-// No profile, no library, no structures, no report: what the sensor costs
-// above this is the cost of its own layers.
+// No profile, no library, no installed structures, no report: what the
+// sensor costs above this is the cost of its own layers. The tables' columns
+// are the fields of the sensor's structures (layouts/structures.h).
 //
 //   floor_client HOST PORT CLIENT USER DESTINATION
 //
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "layouts/structures.h"
 #include "wire/frame.h"
 #include "wire/message.h"
 #include "wire/socket.h"
@@ -54,21 +56,16 @@ wire::Message Exchange(wire::SocketHandle socket, const wire::Message& request) 
 
 // The logon fields as the library sends them for a logon with host options.
 wire::Message Logon(const std::string& destination, const std::string& client,
-                    const std::string& user, const std::string& password,
-                    const std::string& host, const std::string& port) {
+                    const std::string& user, const std::string& password, const std::string& host,
+                    const std::string& port) {
   wire::Message logon;
   logon.kind = wire::MessageKind::kLogon;
   logon.fields = {
-      {"DEST", wire::Value::Text(destination)},
-      {"CLIENT", wire::Value::Text(client)},
-      {"USER", wire::Value::Text(user)},
-      {"PASSWD", wire::Value::Text(password)},
-      {"LANG", wire::Value::Text("E")},
-      {"MODE", wire::Value::Integer(0)},
-      {"SYSNR", wire::Value::Integer(0)},
-      {"ASHOST", wire::Value::Text(host)},
-      {"GWHOST", wire::Value::Text(host)},
-      {"GWSERV", wire::Value::Text(port)},
+      {"DEST", wire::Value::Text(destination)}, {"CLIENT", wire::Value::Text(client)},
+      {"USER", wire::Value::Text(user)},        {"PASSWD", wire::Value::Text(password)},
+      {"LANG", wire::Value::Text("E")},         {"MODE", wire::Value::Integer(0)},
+      {"SYSNR", wire::Value::Integer(0)},       {"ASHOST", wire::Value::Text(host)},
+      {"GWHOST", wire::Value::Text(host)},      {"GWSERV", wire::Value::Text(port)},
   };
   return logon;
 }
@@ -103,15 +100,11 @@ int Run(int argc, char** argv) {
       Exchange(socket, Logon(argv[5], argv[3], argv[4], password, host, port));
   if (accepted.kind != wire::MessageKind::kLogonAccepted) throw Failure{"logon: " + accepted.text};
 
-  const wire::Message cpu = Exchange(
-      socket, Call("GET_CPU_ALL",
-                   {{"LOCAL_REMOTE", wire::Value::Text("LOCAL ")},
-                    {"LOGICAL_DESTINATION", wire::Value::Text(std::string(32, ' '))}},
-                   {{"TF_CPU_ALL",
-                     {"TYPE", "SUBTYPE", "SERIALNR", "NBR_CPU", "LOAD1_AVG", "LOAD5_AVG",
-                      "LOAD15_AVG", "INT_SEC", "SYSC_SEC", "CS_SEC", "USR_TOTAL", "SYS_TOTAL",
-                      "IDLE_TOTAL"},
-                     {}}}));
+  const wire::Message cpu =
+      Exchange(socket, Call("GET_CPU_ALL",
+                            {{"LOCAL_REMOTE", wire::Value::Text("LOCAL ")},
+                             {"LOGICAL_DESTINATION", wire::Value::Text(std::string(32, ' '))}},
+                            {{"TF_CPU_ALL", layouts::FieldNames(layouts::CpuAll), {}}}));
   ExpectAnswer(cpu, "GET_CPU_ALL");
 
   const wire::Message info = Exchange(socket, Call("RFC_SYSTEM_INFO", {}, {}));
@@ -124,11 +117,8 @@ int Run(int argc, char** argv) {
   }
 
   const wire::Message sizes = Exchange(
-      socket, Call("DB_ORA_CURRENT_SIZES", {},
-                   {{"TS",
-                     {"TS", "INIT_EXT", "NEXT_EXT", "MIN_EXT", "MAX_EXT", "PCT_INCR", "STATUS",
-                      "TSIZE", "TFREE", "TPCTUSED", "TEXTENTS", "TSEGMENTS", "TSAU", "TSAUPCT"},
-                     {}}}));
+      socket,
+      Call("DB_ORA_CURRENT_SIZES", {}, {{"TS", layouts::FieldNames(layouts::TableXpc), {}}}));
   ExpectAnswer(sizes, "DB_ORA_CURRENT_SIZES");
   wire::CloseSocket(socket);
 

@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <cstdlib>
 #include <mutex>
+#include <string_view>
 
+#include "layouts/nw_function_sizes.h"
 #include "platform/library_file.h"
 
 #if defined(_WIN32)
@@ -19,10 +21,11 @@ namespace {
 
 // A function's name and the bytes of its arguments on 32-bit Windows, where
 // a library may export the decorated name (_RfcInvoke@12) instead.
-struct Wanted {
-  const char* name;
-  int argument_bytes;
-};
+using Wanted = layouts::NwFunctionSize;
+
+// The function of that name from the list of NW functions, looked up as the
+// bridge compiles: a function the list lacks fails the build.
+consteval const Wanted& Listed(std::string_view name) { return layouts::NwFunctionSizeOf(name); }
 
 #if defined(_WIN32)
 using LibraryHandle = HMODULE;
@@ -123,11 +126,11 @@ LibraryHandle OpenLibrary(std::string& reason) {
 }
 
 void* Resolve(LibraryHandle library, const Wanted& wanted) {
-  FARPROC address = GetProcAddress(library, wanted.name);
+  FARPROC address = GetProcAddress(library, wanted.Name);
 #if !defined(_WIN64)
   if (address == nullptr) {
     const std::string decorated =
-        std::string("_") + wanted.name + "@" + std::to_string(wanted.argument_bytes);
+        std::string("_") + wanted.Name + "@" + std::to_string(wanted.ArgumentBytes);
     address = GetProcAddress(library, decorated.c_str());
   }
 #endif
@@ -200,14 +203,14 @@ LibraryHandle OpenLibrary(std::string& reason) {
   return library;
 }
 
-void* Resolve(LibraryHandle library, const Wanted& wanted) { return dlsym(library, wanted.name); }
+void* Resolve(LibraryHandle library, const Wanted& wanted) { return dlsym(library, wanted.Name); }
 #endif
 
 template <typename Pointer>
 bool Take(LibraryHandle library, const Wanted& wanted, Pointer& pointer, std::string& reason) {
   void* address = Resolve(library, wanted);
   if (address == nullptr) {
-    if (reason.empty()) reason = std::string(NwLibraryName()) + " lacks " + wanted.name;
+    if (reason.empty()) reason = std::string(NwLibraryName()) + " lacks " + wanted.Name;
     return false;
   }
   pointer = reinterpret_cast<Pointer>(address);
@@ -216,29 +219,29 @@ bool Take(LibraryHandle library, const Wanted& wanted, Pointer& pointer, std::st
 
 bool ResolveAll(LibraryHandle library, NwFunctions& f, std::string& reason) {
   bool ok = true;
-  ok &= Take(library, {"RfcOpenConnection", 12}, f.OpenConnection, reason);
-  ok &= Take(library, {"RfcCloseConnection", 8}, f.CloseConnection, reason);
-  ok &= Take(library, {"RfcCancel", 8}, f.Cancel, reason);
-  ok &= Take(library, {"RfcGetFunctionDesc", 12}, f.GetFunctionDesc, reason);
-  ok &= Take(library, {"RfcCreateFunction", 8}, f.CreateFunction, reason);
-  ok &= Take(library, {"RfcDestroyFunction", 8}, f.DestroyFunction, reason);
-  ok &= Take(library, {"RfcInvoke", 12}, f.Invoke, reason);
-  ok &= Take(library, {"RfcSetChars", 20}, f.SetChars, reason);
-  ok &= Take(library, {"RfcGetChars", 20}, f.GetChars, reason);
-  ok &= Take(library, {"RfcSetInt", 16}, f.SetInt, reason);
-  ok &= Take(library, {"RfcGetInt", 16}, f.GetInt, reason);
-  ok &= Take(library, {"RfcSetInt2", 16}, f.SetInt2, reason);
-  ok &= Take(library, {"RfcGetInt2", 16}, f.GetInt2, reason);
-  ok &= Take(library, {"RfcSetDate", 16}, f.SetDate, reason);
-  ok &= Take(library, {"RfcGetDate", 16}, f.GetDate, reason);
-  ok &= Take(library, {"RfcSetTime", 16}, f.SetTime, reason);
-  ok &= Take(library, {"RfcGetTime", 16}, f.GetTime, reason);
-  ok &= Take(library, {"RfcGetStructure", 16}, f.GetStructure, reason);
-  ok &= Take(library, {"RfcGetTable", 16}, f.GetTable, reason);
-  ok &= Take(library, {"RfcGetRowCount", 12}, f.GetRowCount, reason);
-  ok &= Take(library, {"RfcMoveTo", 12}, f.MoveTo, reason);
-  ok &= Take(library, {"RfcAppendNewRow", 8}, f.AppendNewRow, reason);
-  ok &= Take(library, {"RfcGetRcAsString", 4}, f.GetRcAsString, reason);
+  ok &= Take(library, Listed("RfcOpenConnection"), f.OpenConnection, reason);
+  ok &= Take(library, Listed("RfcCloseConnection"), f.CloseConnection, reason);
+  ok &= Take(library, Listed("RfcCancel"), f.Cancel, reason);
+  ok &= Take(library, Listed("RfcGetFunctionDesc"), f.GetFunctionDesc, reason);
+  ok &= Take(library, Listed("RfcCreateFunction"), f.CreateFunction, reason);
+  ok &= Take(library, Listed("RfcDestroyFunction"), f.DestroyFunction, reason);
+  ok &= Take(library, Listed("RfcInvoke"), f.Invoke, reason);
+  ok &= Take(library, Listed("RfcSetChars"), f.SetChars, reason);
+  ok &= Take(library, Listed("RfcGetChars"), f.GetChars, reason);
+  ok &= Take(library, Listed("RfcSetInt"), f.SetInt, reason);
+  ok &= Take(library, Listed("RfcGetInt"), f.GetInt, reason);
+  ok &= Take(library, Listed("RfcSetInt2"), f.SetInt2, reason);
+  ok &= Take(library, Listed("RfcGetInt2"), f.GetInt2, reason);
+  ok &= Take(library, Listed("RfcSetDate"), f.SetDate, reason);
+  ok &= Take(library, Listed("RfcGetDate"), f.GetDate, reason);
+  ok &= Take(library, Listed("RfcSetTime"), f.SetTime, reason);
+  ok &= Take(library, Listed("RfcGetTime"), f.GetTime, reason);
+  ok &= Take(library, Listed("RfcGetStructure"), f.GetStructure, reason);
+  ok &= Take(library, Listed("RfcGetTable"), f.GetTable, reason);
+  ok &= Take(library, Listed("RfcGetRowCount"), f.GetRowCount, reason);
+  ok &= Take(library, Listed("RfcMoveTo"), f.MoveTo, reason);
+  ok &= Take(library, Listed("RfcAppendNewRow"), f.AppendNewRow, reason);
+  ok &= Take(library, Listed("RfcGetRcAsString"), f.GetRcAsString, reason);
   return ok;
 }
 

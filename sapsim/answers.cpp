@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "layouts/structures.h"
+
 namespace sapsim {
 
 namespace {
@@ -27,11 +29,7 @@ wire::Message CpuAll(const System& system, const wire::Message& call) {
       {"LASTCOLLINT", Value::Integer(10)},  {"LASTCOLLWRT", Value::Text("20240101120000")},
       {"NORMCOLLINT", Value::Integer(10)},  {"OP_SYSTEM", Value::Text("Linux")},
   };
-  wire::Table table{
-      "TF_CPU_ALL",
-      {"TYPE", "SUBTYPE", "SERIALNR", "NBR_CPU", "LOAD1_AVG", "LOAD5_AVG", "LOAD15_AVG", "INT_SEC",
-       "SYSC_SEC", "CS_SEC", "USR_TOTAL", "SYS_TOTAL", "IDLE_TOTAL"},
-      {}};
+  wire::Table table{"TF_CPU_ALL", layouts::FieldNames(layouts::CpuAll), {}};
   for (unsigned row = 0; row < system.cpu_rows; ++row) {
     table.rows.push_back({Value::Integer(1), Value::Integer(0), Value::Integer(row + 1),
                           Value::Integer(4), Value::Integer(25), Value::Integer(30),
@@ -110,10 +108,7 @@ wire::Message CurrentSizes(const System& system, const wire::Message& call) {
       {"DATETIME",
        Value::Record({{"MONI_DATE", Value::Text(date)}, {"MONI_TIME", Value::Text(time_of_day)}})},
   };
-  wire::Table table{"TS",
-                    {"TS", "INIT_EXT", "NEXT_EXT", "MIN_EXT", "MAX_EXT", "PCT_INCR", "STATUS",
-                     "TSIZE", "TFREE", "TPCTUSED", "TEXTENTS", "TSEGMENTS", "TSAU", "TSAUPCT"},
-                    {}};
+  wire::Table table{"TS", layouts::FieldNames(layouts::TableXpc), {}};
   unsigned number = 0;
   for (const Tablespace& tablespace : system.tablespaces) {
     table.rows.push_back(TablespaceRow(tablespace, number++));

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "layouts/structures.h"
+
 namespace sapsim {
 
 namespace {
@@ -23,23 +25,10 @@ enum TypeCode : int {
 };
 enum Direction : int { kImport = 1, kExport = 2, kTables = 7 };
 
-// A field as the dictionary declares it: characters for kChar, bytes for
-// kPacked; dates, times and integers have their fixed lengths.
-struct FieldOutline {
-  const char* name;
-  TypeCode type;
-  unsigned length;
-};
-
 struct LaidOutField {
   std::string name;
   TypeCode type;
   unsigned nuc_length, nuc_offset, uc_length, uc_offset;
-};
-
-struct TypeOutline {
-  const char* name;
-  std::vector<FieldOutline> fields;
 };
 
 struct LaidOutType {
@@ -48,101 +37,48 @@ struct LaidOutType {
   std::vector<LaidOutField> fields;
 };
 
-unsigned CharacterCount(const FieldOutline& field) {
-  if (field.type == kDate) return 8;
-  if (field.type == kTime) return 6;
-  return field.length;
+TypeCode CodeOf(layouts::FieldKind kind) {
+  switch (kind) {
+    case layouts::FieldKind::Char:
+      return kChar;
+    case layouts::FieldKind::Date:
+      return kDate;
+    case layouts::FieldKind::Time:
+      return kTime;
+    case layouts::FieldKind::Packed:
+      return kPacked;
+    case layouts::FieldKind::Integer:
+      return kInteger;
+    case layouts::FieldKind::Integer2:
+      return kInteger2;
+  }
+  return kChar;
 }
 
 bool IsCharacterLike(TypeCode type) { return type == kChar || type == kDate || type == kTime; }
 
-unsigned AlignedTo(unsigned offset, unsigned alignment) {
-  return (offset + alignment - 1) / alignment * alignment;
-}
-
 // Lays a type out twice: one byte a character, and two bytes a character
 // aligned to 2; integers are aligned to their size in both.
-LaidOutType LayOut(const TypeOutline& outline) {
-  LaidOutType type{outline.name, 0, 0, {}};
+LaidOutType LayOut(const layouts::Structure& structure) {
+  LaidOutType type{structure.Name, 0, 0, {}};
   unsigned nuc_end = 0, uc_end = 0, nuc_strictest = 1, uc_strictest = 1;
-  for (const FieldOutline& field : outline.fields) {
-    unsigned nuc_length = field.length, uc_length = field.length, alignment = 1;
-    if (IsCharacterLike(field.type)) {
-      nuc_length = CharacterCount(field);
-      uc_length = 2 * nuc_length;
-    } else if (field.type == kInteger) {
-      nuc_length = uc_length = alignment = 4;
-    } else if (field.type == kInteger2) {
-      nuc_length = uc_length = alignment = 2;
-    }
-    const unsigned uc_alignment = IsCharacterLike(field.type) ? 2 : alignment;
-    const unsigned nuc_offset = AlignedTo(nuc_end, alignment);
-    const unsigned uc_offset = AlignedTo(uc_end, uc_alignment);
-    type.fields.push_back({field.name, field.type, nuc_length, nuc_offset, uc_length, uc_offset});
+  for (const layouts::Field& field : structure) {
+    const TypeCode code = CodeOf(field.Kind);
+    const unsigned nuc_length = field.Length, alignment = layouts::AlignmentOf(field.Kind);
+    const unsigned uc_length = IsCharacterLike(code) ? 2 * nuc_length : nuc_length;
+    const unsigned uc_alignment = IsCharacterLike(code) ? 2 : alignment;
+    const unsigned nuc_offset = layouts::AlignedTo(nuc_end, alignment);
+    const unsigned uc_offset = layouts::AlignedTo(uc_end, uc_alignment);
+    type.fields.push_back({field.Name, code, nuc_length, nuc_offset, uc_length, uc_offset});
     nuc_end = nuc_offset + nuc_length;
     uc_end = uc_offset + uc_length;
     nuc_strictest = std::max(nuc_strictest, alignment);
     uc_strictest = std::max(uc_strictest, uc_alignment);
   }
   // A row ends where the next one may begin.
-  type.nuc_length = AlignedTo(nuc_end, nuc_strictest);
-  type.uc_length = AlignedTo(uc_end, uc_strictest);
+  type.nuc_length = layouts::AlignedTo(nuc_end, nuc_strictest);
+  type.uc_length = layouts::AlignedTo(uc_end, uc_strictest);
   return type;
-}
-
-const std::vector<TypeOutline>& Types() {
-  static const std::vector<TypeOutline> types = {
-      {"RFCSI",
-       {{"RFCPROTO", kChar, 3},
-        {"RFCCHARTYP", kChar, 4},
-        {"RFCINTTYP", kChar, 3},
-        {"RFCFLOTYP", kChar, 3},
-        {"RFCDEST", kChar, 32},
-        {"RFCHOST", kChar, 8},
-        {"RFCSYSID", kChar, 8},
-        {"RFCDATABS", kChar, 8},
-        {"RFCDBHOST", kChar, 32},
-        {"RFCDBSYS", kChar, 10},
-        {"RFCSAPRL", kChar, 4},
-        {"RFCMACH", kChar, 5},
-        {"RFCOPSYS", kChar, 10},
-        {"RFCTZONE", kChar, 6},
-        {"RFCDAYST", kChar, 1},
-        {"RFCIPADDR", kChar, 15},
-        {"RFCKERNRL", kChar, 4},
-        {"RFCSI_RESV", kChar, 44}}},
-      {"CPU_ALL",
-       {{"TYPE", kInteger2, 2},
-        {"SUBTYPE", kInteger2, 2},
-        {"SERIALNR", kInteger2, 2},
-        {"NBR_CPU", kInteger, 4},
-        {"LOAD1_AVG", kInteger, 4},
-        {"LOAD5_AVG", kInteger, 4},
-        {"LOAD15_AVG", kInteger, 4},
-        {"INT_SEC", kInteger, 4},
-        {"SYSC_SEC", kInteger, 4},
-        {"CS_SEC", kInteger, 4},
-        {"USR_TOTAL", kInteger, 4},
-        {"SYS_TOTAL", kInteger, 4},
-        {"IDLE_TOTAL", kInteger, 4}}},
-      {"DATE_TIME", {{"MONI_DATE", kDate, 8}, {"MONI_TIME", kTime, 6}}},
-      {"TABLE_XPC",
-       {{"TS", kChar, 30},
-        {"INIT_EXT", kInteger, 4},
-        {"NEXT_EXT", kInteger, 4},
-        {"MIN_EXT", kInteger, 4},
-        {"MAX_EXT", kInteger, 4},
-        {"PCT_INCR", kInteger, 4},
-        {"STATUS", kChar, 9},
-        {"TSIZE", kPacked, 8},
-        {"TFREE", kPacked, 8},
-        {"TPCTUSED", kInteger, 4},
-        {"TEXTENTS", kInteger, 4},
-        {"TSEGMENTS", kInteger, 4},
-        {"TSAU", kChar, 14},
-        {"TSAUPCT", kInteger, 4}}},
-  };
-  return types;
 }
 
 // A parameter: its plain type and length (characters for kChar), or the
@@ -175,19 +111,19 @@ const std::vector<FunctionOutline>& Functions() {
         {"LASTCOLLWRT", kExport, kChar, 25, ""},
         {"NORMCOLLINT", kExport, kInteger, 4, ""},
         {"OP_SYSTEM", kExport, kChar, 52, ""},
-        {"TF_CPU_ALL", kTables, kTable, 0, "CPU_ALL"}}},
+        {"TF_CPU_ALL", kTables, kTable, 0, layouts::CpuAll.Name}}},
       {"RFC_SYSTEM_INFO",
        {{"CURRENT_RESOURCES", kExport, kInteger, 4, ""},
         {"DIALOG_USER_TYPE", kExport, kChar, 1, ""},
         {"MAXIMAL_RESOURCES", kExport, kInteger, 4, ""},
         {"RECOMMENDED_DELAY", kExport, kInteger, 4, ""},
-        {"RFCSI_EXPORT", kExport, kStructure, 0, "RFCSI"},
+        {"RFCSI_EXPORT", kExport, kStructure, 0, layouts::Rfcsi.Name},
         {"RFC_LOGIN_COMPLETE", kExport, kChar, 1, ""}}},
       {"DB_ORA_CURRENT_SIZES",
        {{"CURR_DATE", kExport, kDate, 8, ""},
         {"CURR_TIME", kExport, kTime, 6, ""},
-        {"DATETIME", kExport, kStructure, 0, "DATE_TIME"},
-        {"TS", kTables, kTable, 0, "TABLE_XPC"}}},
+        {"DATETIME", kExport, kStructure, 0, layouts::DateTime.Name},
+        {"TS", kTables, kTable, 0, layouts::TableXpc.Name}}},
       {"RFC_PING", {}},
   };
   return functions;
@@ -206,7 +142,9 @@ std::vector<std::string> Columns(const char* const* names, std::size_t count) {
 
 wire::Message Description(const FunctionOutline& function) {
   std::vector<LaidOutType> types;
-  for (const TypeOutline& outline : Types()) types.push_back(LayOut(outline));
+  for (const layouts::Structure& structure : layouts::Structures) {
+    types.push_back(LayOut(structure));
+  }
 
   wire::Table parameters{wire::kParametersTable,
                          Columns(wire::kParameterColumns, std::size(wire::kParameterColumns)),

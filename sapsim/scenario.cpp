@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "layouts/structures.h"
 #include "wire/message.h"
 
 namespace sapsim {
@@ -321,10 +322,7 @@ Scenario ReadScenario(const Json& document) {
 }  // namespace
 
 const std::vector<std::string>& SystemInfoFields() {
-  static const std::vector<std::string> fields = {
-      "RFCPROTO", "RFCCHARTYP", "RFCINTTYP", "RFCFLOTYP", "RFCDEST",   "RFCHOST",
-      "RFCSYSID", "RFCDATABS",  "RFCDBHOST", "RFCDBSYS",  "RFCSAPRL",  "RFCMACH",
-      "RFCOPSYS", "RFCTZONE",   "RFCDAYST",  "RFCIPADDR", "RFCKERNRL", "RFCSI_RESV"};
+  static const std::vector<std::string> fields = layouts::FieldNames(layouts::Rfcsi);
   return fields;
 }
 

@@ -28,7 +28,9 @@ runs the sensor's own logon, calls and reports, which keep their state in the
 run-wide records, on the library it loads itself when the test begins, so its
 two files (LOGON_TEST_FILES) may also include rfc/, measure/, report/, the
 run-wide records and the library's interface. The sensor's run/ stays out of
-the tool.
+the tool. The layouts/ folder holds plain data that more than one program
+needs (the structures of the sensor's calls, the NW functions' argument
+sizes): every folder may include it, and it includes nothing of ours.
 
 Usage: check_layers.py [ROOT]   (prints each violation; exit 1 if any)
 """
@@ -43,6 +45,7 @@ LIBRARY_INTERFACE = "rfc_library.h"
 NW_LIBRARY_INTERFACE = "sapnwrfc_library.h"
 LOGON_TEST_FILES = ("logon_test.cpp", "loaded_rfc_library.cpp")
 LOGON_TEST_USES = ("rfc/", "measure/", "report/", "records/run_records.h", LIBRARY_INTERFACE)
+SHARED_DATA = "layouts/"
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 
 
@@ -53,7 +56,7 @@ def sensor_layer(path):
 
 
 def check_sensor_file(relative, included):
-    if included == LIBRARY_INTERFACE:
+    if included == LIBRARY_INTERFACE or included.startswith(SHARED_DATA):
         return None
     target = sensor_layer(included)
     if target is None:
@@ -68,6 +71,10 @@ def check_sensor_file(relative, included):
 
 
 def check_program_file(program, included, relative=""):
+    if program == "layouts":
+        return f"includes {included}: layouts/ is plain data and includes nothing of ours"
+    if included.startswith(SHARED_DATA):
+        return None
     allowed = {
         "librfc": ("librfc/", "wire/"),
         "wire": ("wire/",),
@@ -76,6 +83,7 @@ def check_program_file(program, included, relative=""):
         "tools": ("tools/", "platform/", "records/", "config/"),
         "bridge": ("bridge/", "librfc/", "wire/", "platform/library_file.h"),
         "nwfault": (),
+        "bench": ("bench/", "wire/"),
     }[program]
     if program == "librfc" and relative.startswith("classic/"):
         # The classic side is every library's own: it knows no way to a system.
@@ -108,7 +116,8 @@ def main():
     violations = []
     folder_uses = {}
     checked = 0
-    for top in ("src", "librfc", "wire", "sapsim", "nwrfc", "nwfault", "tools", "bridge"):
+    for top in ("src", "librfc", "wire", "sapsim", "nwrfc", "nwfault", "tools", "bridge",
+                "layouts", "bench"):
         for folder, _, files in os.walk(os.path.join(root, top)):
             for name in sorted(files):
                 if not name.endswith((".h", ".cpp")):
@@ -124,7 +133,7 @@ def main():
                             continue
                         problem = check_sensor_file(relative, included)
                         own, target = relative.split("/", 1)[0], included.split("/", 1)[0]
-                        if "/" in included and own != target:
+                        if "/" in included and own != target and target in SENSOR_LAYERS:
                             folder_uses.setdefault(own, set()).add(target)
                     else:
                         problem = check_program_file(top, included, relative)

@@ -51,6 +51,14 @@ CASES = [
     ("the tool's other files keep no run-wide records",
      {"tools/a.cpp": '#include "records/run_records.h"\n'}, 1, "keeps no run-wide records"),
     ("folder of no layer", {"src/extra/a.cpp": '#include "platform/b.h"\n'}, 1, "no layer"),
+    ("every folder uses the shared layouts",
+     {f"{folder}/a.cpp": '#include "layouts/structures.h"\n'
+      for folder in ("src/platform", "src/records", "librfc", "wire", "sapsim", "nwrfc", "nwfault",
+                     "tools", "bridge", "bench")}, 0, ""),
+    ("the shared layouts include nothing of ours", {"layouts/a.h": '#include "wire/frame.h"\n'}, 1,
+     "layouts/a.h includes wire/frame.h: layouts/ is plain data"),
+    ("the bench's floor client stays on the wire", {"bench/a.cpp": '#include "rfc/b.h"\n'}, 1,
+     "bench/ may not use"),
 ]
 
 

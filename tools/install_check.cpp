@@ -10,6 +10,7 @@
 #include "config/password.h"
 #include "config/sensor_directory.h"
 #include "config/sensor_search.h"
+#include "layouts/nw_function_sizes.h"
 #include "platform/files.h"
 #include "platform/library_loader.h"
 #include "platform/program_folder.h"
@@ -487,9 +488,13 @@ void CheckNwVersion(const std::string& path, std::uint16_t sensor_machine, Insta
                       LibraryFor(sensor_machine) + ", which the NW library needs");
     return;
   }
-  auto version = reinterpret_cast<NwVersionFunction>(LibraryFunction(library, "RfcGetVersion"));
+  // A 32-bit library may export the name decorated with its argument size.
+  constexpr const layouts::NwFunctionSize& GetVersion = layouts::NwFunctionSizeOf("RfcGetVersion");
+  const std::string decorated =
+      std::string("_") + GetVersion.Name + "@" + std::to_string(GetVersion.ArgumentBytes);
+  auto version = reinterpret_cast<NwVersionFunction>(LibraryFunction(library, GetVersion.Name));
   if (version == nullptr) {
-    version = reinterpret_cast<NwVersionFunction>(LibraryFunction(library, "_RfcGetVersion@12"));
+    version = reinterpret_cast<NwVersionFunction>(LibraryFunction(library, decorated.c_str()));
   }
   if (version == nullptr) {
     Fault(report, name + ": exports no RfcGetVersion: it is no NW RFC library; copy " +

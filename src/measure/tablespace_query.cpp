@@ -53,9 +53,14 @@ void WriteSingleSystemDocument(const TablespaceCounts& counts) {
   PrintReportBuffer();
   ClearReportBuffer();
   // The channel values stay ungrouped: the monitor reads them as numbers.
-  WriteChannel("Table_Spaces", std::to_string(counts.Rows), "");
-  WriteChannel("TblSpc_Online", std::to_string(counts.Online), "");
-  WriteChannel("TblSpc_Offline", std::to_string(counts.Other), "");
+  // The items of a run without ",EXTENDED" need the counts alone, and their
+  // channels carry no units or limits.
+  for (const MeasuredItem& item : MeasuredItems) {
+    std::uint32_t value = 0;
+    if (!item.ExtendedOnly && MeasuredItemValue(item, counts, TablespaceSizes{}, value)) {
+      WriteChannel(item.Name, std::to_string(value), "");
+    }
+  }
   EndDocument();
 }
 
@@ -106,19 +111,6 @@ std::string TablespaceName(const unsigned char* row) {
 
 void FormatThousands(std::string& digits) {
   for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, 1, '.');
-}
-
-bool SelectItemCount(std::string_view item, const TablespaceCounts& counts, std::uint32_t& value) {
-  if (item == "Table_Spaces") {
-    value = counts.Rows;
-  } else if (item == "TblSpc_Online") {
-    value = counts.Online;
-  } else if (item == "TblSpc_Offline") {
-    value = counts.Other;
-  } else {
-    return false;
-  }
-  return true;
 }
 
 bool IsOnlineState(const unsigned char* status) {
@@ -216,7 +208,7 @@ std::int32_t ShareOf(std::uint64_t used, const std::string& maximum) {
 // larger.
 std::string UsedDigits(const unsigned char* row) {
   const std::optional<std::string> size =
-      FreeSpaceDigits(row + TablespaceSizeOffset, TablespaceFreeLength);
+      FreeSpaceDigits(row + TablespaceSizeOffset, TablespaceSizeLength);
   const std::optional<std::string> free =
       FreeSpaceDigits(row + TablespaceFreeOffset, TablespaceFreeLength);
   if (!size || !free) return "";
@@ -292,17 +284,28 @@ void MeasureTablespaceSizes(const unsigned char* row, TablespaceSizes& sizes) {
 
 bool MeasuredItemValue(const MeasuredItem& item, const TablespaceCounts& counts,
                        const TablespaceSizes& sizes, std::uint32_t& value) {
-  if (item.Name == "TblSpc_ReadOnly") {
-    value = sizes.ReadOnly;
-  } else if (item.Name == "TblSpc_Unavailable") {
-    value = counts.Other - sizes.ReadOnly;
-  } else if (item.Name == "TblSpc_MaxUsedPct") {
-    if (!sizes.AnyReadable) return false;
-    value = static_cast<std::uint32_t>(sizes.MaxUsedPct);
-  } else {
-    return SelectItemCount(item.Name, counts, value);
+  switch (item.Value) {
+    case MeasuredValue::Rows:
+      value = counts.Rows;
+      return true;
+    case MeasuredValue::Online:
+      value = counts.Online;
+      return true;
+    case MeasuredValue::Other:
+      value = counts.Other;
+      return true;
+    case MeasuredValue::ReadOnly:
+      value = sizes.ReadOnly;
+      return true;
+    case MeasuredValue::Unavailable:
+      value = counts.Other - sizes.ReadOnly;
+      return true;
+    case MeasuredValue::FullestPercent:
+      if (!sizes.AnyReadable) return false;
+      value = static_cast<std::uint32_t>(sizes.MaxUsedPct);
+      return true;
   }
-  return true;
+  return false;
 }
 
 std::string ExtendedTablespaceMessage(const std::string& destination,
@@ -374,9 +377,11 @@ RFC_RC QueryTablespaceStates(RFC_HANDLE handle) {
         if (!SystemMeasured) SystemFailed = true;
       } else {
         SystemMeasured = true;
-        std::uint32_t value = 0;
         // No such channel: nothing to show, yet the system was measured.
-        if (SelectItemCount(Params.ItemName, counts, value)) {
+        // The items of a run without ",EXTENDED" need the counts alone.
+        const MeasuredItem* item = FindMeasuredItem(Params.ItemName, false);
+        std::uint32_t value = 0;
+        if (item != nullptr && MeasuredItemValue(*item, counts, sizes, value)) {
           SystemChannelValue = std::to_string(value);
         }
       }

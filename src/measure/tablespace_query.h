@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "layouts/structures.h"
 #include "records/measured_items.h"
 #include "records/named_list.h"
 #include "rfc/call_pattern.h"
@@ -23,19 +24,20 @@ struct TablespaceCounts {
 
 // Where a TS row (TABLE_XPC layout) holds the fields that a run with
 // ",EXTENDED" reads beside STATUS.
-constexpr std::size_t TablespaceNameOffset = 0;  // TS, 30 characters
-constexpr std::size_t TablespaceNameLength = 30;
-constexpr std::size_t TablespaceSizeOffset = 61;  // TSIZE, packed decimal, KB
-constexpr std::size_t TablespaceFreeOffset = 69;  // TFREE, packed decimal, KB
-constexpr std::size_t TablespaceFreeLength = 8;
-static_assert(TablespaceSizeOffset + TablespaceFreeLength <= TablespaceFreeOffset);
-constexpr std::size_t TablespaceUsedPctOffset = 80;  // TPCTUSED, 4-byte integer
+constexpr std::size_t TablespaceNameOffset = layouts::OffsetOf(layouts::TableXpc, "TS");
+constexpr std::size_t TablespaceNameLength = layouts::LengthOf(layouts::TableXpc, "TS");
+// TSIZE and TFREE: packed decimals, KB.
+constexpr std::size_t TablespaceSizeOffset = layouts::OffsetOf(layouts::TableXpc, "TSIZE");
+constexpr std::size_t TablespaceSizeLength = layouts::LengthOf(layouts::TableXpc, "TSIZE");
+constexpr std::size_t TablespaceFreeOffset = layouts::OffsetOf(layouts::TableXpc, "TFREE");
+constexpr std::size_t TablespaceFreeLength = layouts::LengthOf(layouts::TableXpc, "TFREE");
+// TPCTUSED: 4-byte integer.
+constexpr std::size_t TablespaceUsedPctOffset = layouts::OffsetOf(layouts::TableXpc, "TPCTUSED");
 // TSAU: what the tablespace may grow to (its autoextend maximum), KB as text.
-constexpr std::size_t TablespaceMaximumOffset = 92;
-constexpr std::size_t TablespaceMaximumLength = 14;
+constexpr std::size_t TablespaceMaximumOffset = layouts::OffsetOf(layouts::TableXpc, "TSAU");
+constexpr std::size_t TablespaceMaximumLength = layouts::LengthOf(layouts::TableXpc, "TSAU");
 // TSAUPCT: the percent of that maximum in use, 4-byte integer.
-constexpr std::size_t TablespaceMaximumPctOffset = 108;
-static_assert(TablespaceMaximumPctOffset + 4 <= TablespaceRowLength);
+constexpr std::size_t TablespaceMaximumPctOffset = layouts::OffsetOf(layouts::TableXpc, "TSAUPCT");
 
 // How full one tablespace is: its share of what it may grow to.
 struct TablespaceFullness {
@@ -94,8 +96,10 @@ std::optional<std::string> FreeSpaceDigits(const unsigned char* field, std::size
 // Adds one TS row to the sizes.
 void MeasureTablespaceSizes(const unsigned char* row, TablespaceSizes& sizes);
 
-// The value of an item for one system; false when it has none (the fullest
-// tablespace of a system without a readable row).
+// The value of an item for one system, as its row of MeasuredItems says;
+// false when it has none (the fullest tablespace of a system without a
+// readable row). The items of a run without ",EXTENDED" read the counts
+// alone.
 bool MeasuredItemValue(const MeasuredItem& item, const TablespaceCounts& counts,
                        const TablespaceSizes& sizes, std::uint32_t& value);
 
@@ -115,10 +119,6 @@ bool IsOnlineState(const unsigned char* status);
 
 // Adds one TS row (TABLE_XPC layout, TablespaceRowLength bytes) to the counts.
 void CountTablespace(const unsigned char* row, TablespaceCounts& counts);
-
-// The count that a multi-system run's item names, compared exactly:
-// "Table_Spaces", "TblSpc_Online" or "TblSpc_Offline". False for any other.
-bool SelectItemCount(std::string_view item, const TablespaceCounts& counts, std::uint32_t& value);
 
 // "(" + destination + ") Oracle-States: TableSpaces=..., Online=..., Offline=..."
 std::string TablespaceMessage(const std::string& destination, const TablespaceCounts& counts);

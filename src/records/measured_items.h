@@ -2,7 +2,10 @@
 // run and what a multi-system run's "ITEM=" can select, each with what the
 // monitor is told about it when the run asks for units and limits
 // (",EXTENDED"). One table, so that the sensor and the check of a listing
-// know the same names: a new item is one more row here.
+// know the same names: a new item is one more row here, whose MeasuredValue
+// says which of the rows' numbers it shows (a number the rows do not give
+// yet is one more MeasuredValue, which the compiler asks the query's switch
+// to take).
 #pragma once
 
 #include <cstddef>
@@ -24,8 +27,20 @@ struct ChannelAlarm {
   std::optional<int> MaxError;
 };
 
+// What an item's value is; one switch of the tablespace query
+// (MeasuredItemValue) takes each from the rows.
+enum class MeasuredValue {
+  Rows,            // every TS row
+  Online,          // rows whose STATUS is online
+  Other,           // every other row
+  ReadOnly,        // rows whose STATUS is read-only
+  Unavailable,     // rows neither online nor read-only
+  FullestPercent,  // how full the fullest tablespace that can fill is
+};
+
 struct MeasuredItem {
   std::string_view Name;
+  MeasuredValue Value;
   // Selectable only in a run with ",EXTENDED": without it the run knows the
   // first three alone, as it always has.
   bool ExtendedOnly;
@@ -34,15 +49,15 @@ struct MeasuredItem {
 
 // In the order of the single-system run's channels.
 inline constexpr MeasuredItem MeasuredItems[] = {
-    {"Table_Spaces", false, {ChannelUnit::Count, {}, {}}},
-    {"TblSpc_Online", false, {ChannelUnit::Count, {}, {}}},
-    {"TblSpc_Offline", false, {ChannelUnit::Count, {}, {}}},
+    {"Table_Spaces", MeasuredValue::Rows, false, {ChannelUnit::Count, {}, {}}},
+    {"TblSpc_Online", MeasuredValue::Online, false, {ChannelUnit::Count, {}, {}}},
+    {"TblSpc_Offline", MeasuredValue::Other, false, {ChannelUnit::Count, {}, {}}},
     // Read-only tablespaces are a normal state of many systems: no alarm.
-    {"TblSpc_ReadOnly", true, {ChannelUnit::Count, {}, {}}},
+    {"TblSpc_ReadOnly", MeasuredValue::ReadOnly, true, {ChannelUnit::Count, {}, {}}},
     // Neither online nor read-only: any one is an error.
-    {"TblSpc_Unavailable", true, {ChannelUnit::Count, {}, 0}},
+    {"TblSpc_Unavailable", MeasuredValue::Unavailable, true, {ChannelUnit::Count, {}, 0}},
     // A full tablespace stops the SAP system.
-    {"TblSpc_MaxUsedPct", true, {ChannelUnit::Percent, 85, 95}},
+    {"TblSpc_MaxUsedPct", MeasuredValue::FullestPercent, true, {ChannelUnit::Percent, 85, 95}},
 };
 
 // The channel before the systems' channels of a multi-system run with

@@ -1,5 +1,6 @@
 #include "rfc/call_pattern.h"
 
+#include <array>
 #include <cstring>
 
 #include "records/messages.h"
@@ -11,46 +12,27 @@ namespace quillmark {
 
 namespace {
 
-// The library fills in the offsets, so the arrays stay writable.
-RFC_TYPE_ELEMENT RfcsiElements[] = {
-    {"RFCPROTO", TYPC, 3, 0, 0},   {"RFCCHARTYP", TYPC, 4, 0, 0}, {"RFCINTTYP", TYPC, 3, 0, 0},
-    {"RFCFLOTYP", TYPC, 3, 0, 0},  {"RFCDEST", TYPC, 32, 0, 0},   {"RFCHOST", TYPC, 8, 0, 0},
-    {"RFCSYSID", TYPC, 8, 0, 0},   {"RFCDATABS", TYPC, 8, 0, 0},  {"RFCDBHOST", TYPC, 32, 0, 0},
-    {"RFCDBSYS", TYPC, 10, 0, 0},  {"RFCSAPRL", TYPC, 4, 0, 0},   {"RFCMACH", TYPC, 5, 0, 0},
-    {"RFCOPSYS", TYPC, 10, 0, 0},  {"RFCTZONE", TYPC, 6, 0, 0},   {"RFCDAYST", TYPC, 1, 0, 0},
-    {"RFCIPADDR", TYPC, 15, 0, 0}, {"RFCKERNRL", TYPC, 4, 0, 0},  {"RFCSI_RESV", TYPC, 44, 0, 0},
-};
-
-RFC_TYPE_ELEMENT CpuAllElements[] = {
-    {"TYPE", TYPINT2, 2, 0, 0},      {"SUBTYPE", TYPINT2, 2, 0, 0},  {"SERIALNR", TYPINT2, 2, 0, 0},
-    {"NBR_CPU", TYPINT, 4, 0, 0},    {"LOAD1_AVG", TYPINT, 4, 0, 0}, {"LOAD5_AVG", TYPINT, 4, 0, 0},
-    {"LOAD15_AVG", TYPINT, 4, 0, 0}, {"INT_SEC", TYPINT, 4, 0, 0},   {"SYSC_SEC", TYPINT, 4, 0, 0},
-    {"CS_SEC", TYPINT, 4, 0, 0},     {"USR_TOTAL", TYPINT, 4, 0, 0}, {"SYS_TOTAL", TYPINT, 4, 0, 0},
-    {"IDLE_TOTAL", TYPINT, 4, 0, 0},
-};
-
-RFC_TYPE_ELEMENT DateTimeElements[] = {
-    {"MONI_DATE", TYPDATE, 8, 0, 0},
-    {"MONI_TIME", TYPTIME, 6, 0, 0},
-};
-
-RFC_TYPE_ELEMENT TableXpcElements[] = {
-    {"TS", TYPC, 30, 0, 0},        {"INIT_EXT", TYPINT, 4, 0, 0}, {"NEXT_EXT", TYPINT, 4, 0, 0},
-    {"MIN_EXT", TYPINT, 4, 0, 0},  {"MAX_EXT", TYPINT, 4, 0, 0},  {"PCT_INCR", TYPINT, 4, 0, 0},
-    {"STATUS", TYPC, 9, 0, 0},     {"TSIZE", TYPP, 8, 0, 0},      {"TFREE", TYPP, 8, 0, 0},
-    {"TPCTUSED", TYPINT, 4, 0, 0}, {"TEXTENTS", TYPINT, 4, 0, 0}, {"TSEGMENTS", TYPINT, 4, 0, 0},
-    {"TSAU", TYPC, 14, 0, 0},      {"TSAUPCT", TYPINT, 4, 0, 0},
-};
-
+// The elements of a structure as the library is handed them: offsets 0, for
+// it to fill in, so the arrays stay writable.
 template <std::size_t N>
-constexpr unsigned int CountOf(const RFC_TYPE_ELEMENT (&)[N]) {
-  return static_cast<unsigned int>(N);
+constexpr std::array<RFC_TYPE_ELEMENT, N> ElementsOf(const layouts::Field (&fields)[N]) {
+  std::array<RFC_TYPE_ELEMENT, N> elements{};
+  for (std::size_t i = 0; i < N; ++i) {
+    elements[i] = {fields[i].Name, ClassicTypeOf(fields[i].Kind), fields[i].Length,
+                   fields[i].Decimals, 0};
+  }
+  return elements;
 }
 
-static_assert(CountOf(RfcsiElements) == 18);
-static_assert(CountOf(CpuAllElements) == 13);
-static_assert(CountOf(DateTimeElements) == 2);
-static_assert(CountOf(TableXpcElements) == 14);
+auto RfcsiElements = ElementsOf(layouts::RfcsiFields);
+auto CpuAllElements = ElementsOf(layouts::CpuAllFields);
+auto DateTimeElements = ElementsOf(layouts::DateTimeFields);
+auto TableXpcElements = ElementsOf(layouts::TableXpcFields);
+
+template <std::size_t N>
+constexpr unsigned int CountOf(const std::array<RFC_TYPE_ELEMENT, N>&) {
+  return static_cast<unsigned int>(N);
+}
 
 void CopyBounded(char* target, std::size_t room, const char* source) {
   std::size_t length = 0;
@@ -63,14 +45,17 @@ void CopyBounded(char* target, std::size_t room, const char* source) {
 
 }  // namespace
 
-StructureDescription RfcsiStructure{"RFCSI", RfcsiElements, CountOf(RfcsiElements), RfcsiLength,
-                                    &StructureHandles.Rfcsi};
-StructureDescription CpuAllStructure{"CPU_ALL", CpuAllElements, CountOf(CpuAllElements),
-                                     CpuAllRowLength, &StructureHandles.CpuAll};
-StructureDescription DateTimeStructure{"DATE_TIME", DateTimeElements, CountOf(DateTimeElements),
-                                       DateTimeLength, &StructureHandles.DateTime};
-StructureDescription TableXpcStructure{"TABLE_XPC", TableXpcElements, CountOf(TableXpcElements),
-                                       TablespaceRowLength, &StructureHandles.TableXpc};
+StructureDescription RfcsiStructure{layouts::Rfcsi.Name, RfcsiElements.data(),
+                                    CountOf(RfcsiElements), RfcsiLength, &StructureHandles.Rfcsi};
+StructureDescription CpuAllStructure{layouts::CpuAll.Name, CpuAllElements.data(),
+                                     CountOf(CpuAllElements), CpuAllRowLength,
+                                     &StructureHandles.CpuAll};
+StructureDescription DateTimeStructure{layouts::DateTime.Name, DateTimeElements.data(),
+                                       CountOf(DateTimeElements), DateTimeLength,
+                                       &StructureHandles.DateTime};
+StructureDescription TableXpcStructure{layouts::TableXpc.Name, TableXpcElements.data(),
+                                       CountOf(TableXpcElements), TablespaceRowLength,
+                                       &StructureHandles.TableXpc};
 
 void InstallStructure(const StructureDescription& structure) {
   if (*structure.type != 0) return;

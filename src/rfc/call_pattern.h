@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 
+#include "layouts/structures.h"
 #include "rfc_library.h"
 
 namespace quillmark {
@@ -14,11 +15,29 @@ namespace quillmark {
 constexpr std::size_t ExceptionTextSize = 256;
 typedef char ExceptionText[ExceptionTextSize];
 
-// The structures the calls use. The library computes the offsets from the
-// field order and types (each element is passed with offset 0); the lengths
-// below and the offsets the steps read follow from that layout: fields in
-// order, 4-byte integers on a multiple of 4, 2-byte integers on a multiple of
-// 2, everything else right where the previous field ends.
+// The classic library's type code of a field of that kind.
+constexpr RFC_TYPEHANDLE ClassicTypeOf(layouts::FieldKind kind) {
+  switch (kind) {
+    case layouts::FieldKind::Char:
+      return TYPC;
+    case layouts::FieldKind::Date:
+      return TYPDATE;
+    case layouts::FieldKind::Time:
+      return TYPTIME;
+    case layouts::FieldKind::Packed:
+      return TYPP;
+    case layouts::FieldKind::Integer:
+      return TYPINT;
+    case layouts::FieldKind::Integer2:
+      return TYPINT2;
+  }
+  return TYPC;
+}
+
+// The structures the calls use, laid out in layouts/structures.h. The
+// library computes the offsets from the field order and types (each element
+// is passed with offset 0); the lengths below and the offsets the steps read
+// follow from that layout.
 struct StructureDescription {
   const char* name;
   RFC_TYPE_ELEMENT* elements;
@@ -32,22 +51,18 @@ extern StructureDescription CpuAllStructure;    // a row of GET_CPU_ALL's TF_CPU
 extern StructureDescription DateTimeStructure;  // DB_ORA_CURRENT_SIZES' DATETIME
 extern StructureDescription TableXpcStructure;  // a row of DB_ORA_CURRENT_SIZES' TS
 
-constexpr unsigned int RfcsiLength = 200;
-constexpr unsigned int CpuAllRowLength = 48;
-constexpr unsigned int DateTimeLength = 14;
-constexpr unsigned int TablespaceRowLength = 112;
+constexpr unsigned int RfcsiLength = layouts::RowLength(layouts::Rfcsi);
+constexpr unsigned int CpuAllRowLength = layouts::RowLength(layouts::CpuAll);
+constexpr unsigned int DateTimeLength = layouts::RowLength(layouts::DateTime);
+constexpr unsigned int TablespaceRowLength = layouts::RowLength(layouts::TableXpc);
 
 // The fields the sensor reads.
-constexpr std::size_t RfcsiHostOffset = 45;  // RFCHOST
-constexpr std::size_t RfcsiHostLength = 8;
-constexpr std::size_t RfcsiDatabaseOffset = 101;  // RFCDBSYS
-constexpr std::size_t RfcsiDatabaseLength = 10;
-constexpr std::size_t TablespaceStatusOffset = 52;  // STATUS of a TS row
-constexpr std::size_t TablespaceStatusLength = 9;
-
-static_assert(RfcsiHostOffset + RfcsiHostLength <= RfcsiLength);
-static_assert(RfcsiDatabaseOffset + RfcsiDatabaseLength <= RfcsiLength);
-static_assert(TablespaceStatusOffset + TablespaceStatusLength <= TablespaceRowLength);
+constexpr std::size_t RfcsiHostOffset = layouts::OffsetOf(layouts::Rfcsi, "RFCHOST");
+constexpr std::size_t RfcsiHostLength = layouts::LengthOf(layouts::Rfcsi, "RFCHOST");
+constexpr std::size_t RfcsiDatabaseOffset = layouts::OffsetOf(layouts::Rfcsi, "RFCDBSYS");
+constexpr std::size_t RfcsiDatabaseLength = layouts::LengthOf(layouts::Rfcsi, "RFCDBSYS");
+constexpr std::size_t TablespaceStatusOffset = layouts::OffsetOf(layouts::TableXpc, "STATUS");
+constexpr std::size_t TablespaceStatusLength = layouts::LengthOf(layouts::TableXpc, "STATUS");
 
 // Installs the structure unless this process did already; a refusal ends the
 // process through the error handler ("RfcInstallStructure").

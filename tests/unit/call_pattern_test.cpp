@@ -57,92 +57,36 @@ TEST(CallPatternTest, FieldTextEndsAtZeroByteOrLength) {
   EXPECT_EQ(FieldText(empty, 2), "");
 }
 
-struct Field {
-  const char* name;
-  unsigned int offset;
-};
-
-// Installs a copy of the elements with the library and compares the offsets
-// it computes with the layout the steps read.
-void ExpectLayout(const StructureDescription& structure, const std::vector<Field>& fields) {
-  std::vector<RFC_TYPE_ELEMENT> elements(structure.elements, structure.elements + structure.count);
-  for (const RFC_TYPE_ELEMENT& element : elements) EXPECT_EQ(element.offset, 0u);
-  ASSERT_EQ(elements.size(), fields.size()) << structure.name;
-  RFC_TYPEHANDLE type = 0;
-  ASSERT_EQ(RfcInstallStructure(structure.name, elements.data(), structure.count, &type), 0)
-      << structure.name;
-  EXPECT_GE(type, RFC_TYPE_FIRST_STRUCTURE);
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    EXPECT_STREQ(elements[i].name, fields[i].name);
-    EXPECT_EQ(elements[i].offset, fields[i].offset) << structure.name << " " << fields[i].name;
+// Installs a copy of each structure's elements with the library and compares
+// the offsets it computes with those the steps read, which follow from the
+// layout table.
+TEST(CallPatternTest, LibraryLaysOutEachStructureAsTheStepsReadIt) {
+  struct Case {
+    const StructureDescription& structure;
+    const layouts::Structure& layout;
+  };
+  const Case cases[] = {{RfcsiStructure, layouts::Rfcsi},
+                        {CpuAllStructure, layouts::CpuAll},
+                        {DateTimeStructure, layouts::DateTime},
+                        {TableXpcStructure, layouts::TableXpc}};
+  for (const Case& c : cases) {
+    const StructureDescription& structure = c.structure;
+    std::vector<RFC_TYPE_ELEMENT> elements(structure.elements,
+                                           structure.elements + structure.count);
+    for (const RFC_TYPE_ELEMENT& element : elements) EXPECT_EQ(element.offset, 0u);
+    ASSERT_EQ(elements.size(), c.layout.Count) << structure.name;
+    RFC_TYPEHANDLE type = 0;
+    ASSERT_EQ(RfcInstallStructure(structure.name, elements.data(), structure.count, &type), 0)
+        << structure.name;
+    EXPECT_GE(type, RFC_TYPE_FIRST_STRUCTURE);
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+      EXPECT_STREQ(elements[i].name, c.layout.Fields[i].Name);
+      EXPECT_EQ(elements[i].offset, layouts::OffsetAt(c.layout, i))
+          << structure.name << " " << elements[i].name;
+    }
+    const RFC_TYPE_ELEMENT& last = elements.back();
+    EXPECT_EQ(last.offset + last.length, structure.length) << structure.name;
   }
-  const RFC_TYPE_ELEMENT& last = elements.back();
-  EXPECT_EQ(last.offset + last.length, structure.length) << structure.name;
-}
-
-TEST(CallPatternTest, RfcsiLayout) {
-  ExpectLayout(RfcsiStructure, {{"RFCPROTO", 0},
-                                {"RFCCHARTYP", 3},
-                                {"RFCINTTYP", 7},
-                                {"RFCFLOTYP", 10},
-                                {"RFCDEST", 13},
-                                {"RFCHOST", 45},
-                                {"RFCSYSID", 53},
-                                {"RFCDATABS", 61},
-                                {"RFCDBHOST", 69},
-                                {"RFCDBSYS", 101},
-                                {"RFCSAPRL", 111},
-                                {"RFCMACH", 115},
-                                {"RFCOPSYS", 120},
-                                {"RFCTZONE", 130},
-                                {"RFCDAYST", 136},
-                                {"RFCIPADDR", 137},
-                                {"RFCKERNRL", 152},
-                                {"RFCSI_RESV", 156}});
-  EXPECT_EQ(RfcsiLength, 200u);
-  EXPECT_EQ(RfcsiHostOffset, 45u);
-  EXPECT_EQ(RfcsiDatabaseOffset, 101u);
-}
-
-TEST(CallPatternTest, CpuAllLayout) {
-  ExpectLayout(CpuAllStructure, {{"TYPE", 0},
-                                 {"SUBTYPE", 2},
-                                 {"SERIALNR", 4},
-                                 {"NBR_CPU", 8},
-                                 {"LOAD1_AVG", 12},
-                                 {"LOAD5_AVG", 16},
-                                 {"LOAD15_AVG", 20},
-                                 {"INT_SEC", 24},
-                                 {"SYSC_SEC", 28},
-                                 {"CS_SEC", 32},
-                                 {"USR_TOTAL", 36},
-                                 {"SYS_TOTAL", 40},
-                                 {"IDLE_TOTAL", 44}});
-  EXPECT_EQ(CpuAllRowLength, 48u);
-}
-
-TEST(CallPatternTest, DateTimeLayout) {
-  ExpectLayout(DateTimeStructure, {{"MONI_DATE", 0}, {"MONI_TIME", 8}});
-  EXPECT_EQ(DateTimeLength, 14u);
-}
-
-TEST(CallPatternTest, TableXpcLayout) {
-  ExpectLayout(TableXpcStructure, {{"TS", 0},
-                                   {"INIT_EXT", 32},
-                                   {"NEXT_EXT", 36},
-                                   {"MIN_EXT", 40},
-                                   {"MAX_EXT", 44},
-                                   {"PCT_INCR", 48},
-                                   {"STATUS", 52},
-                                   {"TSIZE", 61},
-                                   {"TFREE", 69},
-                                   {"TPCTUSED", 80},
-                                   {"TEXTENTS", 84},
-                                   {"TSEGMENTS", 88},
-                                   {"TSAU", 92},
-                                   {"TSAUPCT", 108}});
-  EXPECT_EQ(TablespaceRowLength, 112u);
-  EXPECT_EQ(TablespaceStatusOffset, 52u);
 }
 
 TEST(CallPatternTest, StructureIsInstalledOncePerProcess) {

@@ -42,7 +42,7 @@ TEST_F(LibrfcSapsimTest, CpuCollectorAndSystemInfoAnswerIntoTheSensorsLayout) {
   const RFC_HANDLE handle = Logon("P01");
   ASSERT_NE(handle, RFC_HANDLE_NULL) << Trace();
 
-  ITAB_H rows = ItCreate("TF_CPU_ALL", 48, 0, 0);
+  ITAB_H rows = ItCreate("TF_CPU_ALL", librfc_test::kCpuAll.size, 0, 0);
   CpuAllAnswer cpu;
   char* exception = nullptr;
   ASSERT_EQ(CallCpuAll(handle, rows, &exception, cpu), RFC_OK) << Trace();
@@ -52,20 +52,20 @@ TEST_F(LibrfcSapsimTest, CpuCollectorAndSystemInfoAnswerIntoTheSensorsLayout) {
   ASSERT_EQ(ItFill(rows), 2u);
   const auto* second = static_cast<const unsigned char*>(ItGetLine(rows, 2));
   ASSERT_NE(second, nullptr);
-  EXPECT_EQ(IntegerAt<std::int16_t>(second, 0), 1);    // TYPE
-  EXPECT_EQ(IntegerAt<std::int16_t>(second, 4), 2);    // SERIALNR
-  EXPECT_EQ(IntegerAt<std::int16_t>(second, 6), 0);    // the gap before NBR_CPU
-  EXPECT_EQ(IntegerAt<std::int32_t>(second, 8), 4);    // NBR_CPU
-  EXPECT_EQ(IntegerAt<std::int32_t>(second, 44), 83);  // IDLE_TOTAL
+  EXPECT_EQ(IntegerAt<std::int16_t>(second, CpuAllAt("TYPE")), 1);
+  EXPECT_EQ(IntegerAt<std::int16_t>(second, CpuAllAt("SERIALNR")), 2);
+  EXPECT_EQ(IntegerAt<std::int16_t>(second, CpuAllAt("NBR_CPU") - 2), 0);  // the gap before NBR_CPU
+  EXPECT_EQ(IntegerAt<std::int32_t>(second, CpuAllAt("NBR_CPU")), 4);
+  EXPECT_EQ(IntegerAt<std::int32_t>(second, CpuAllAt("IDLE_TOTAL")), 83);
   EXPECT_EQ(ItGetLine(rows, 3), nullptr);
   EXPECT_EQ(ItDelete(rows), 0);
 
   SystemInfoAnswer info;
   ASSERT_EQ(CallSystemInfo(handle, info, &exception), RFC_OK) << Trace();
-  EXPECT_EQ(Text(info.rfcsi + 101, 10), "ORACLE    ");          // RFCDBSYS
-  EXPECT_EQ(Text(info.rfcsi + 45, 8), "sapp01  ");              // RFCHOST
-  EXPECT_EQ(Text(info.rfcsi + 53, 8), "P01     ");              // RFCSYSID
-  EXPECT_EQ(Text(info.rfcsi + 156, 44), std::string(44, ' '));  // RFCSI_RESV
+  EXPECT_EQ(Text(info.rfcsi + RfcsiAt("RFCDBSYS"), 10), "ORACLE    ");
+  EXPECT_EQ(Text(info.rfcsi + RfcsiAt("RFCHOST"), 8), "sapp01  ");
+  EXPECT_EQ(Text(info.rfcsi + RfcsiAt("RFCSYSID"), 8), "P01     ");
+  EXPECT_EQ(Text(info.rfcsi + RfcsiAt("RFCSI_RESV"), 44), std::string(44, ' '));
   EXPECT_EQ(info.current_resources, 3);
   EXPECT_EQ(Text(info.login_complete, 1), "X");
   EXPECT_EQ(Text(info.dialog_user_type, 1), " ");
@@ -87,14 +87,15 @@ TEST_F(LibrfcSapsimTest, CpuCollectorAndSystemInfoAnswerIntoTheSensorsLayout) {
 TEST_F(LibrfcSapsimTest, TablespaceRowsLandAtTheirOffsets) {
   const RFC_HANDLE handle = Logon("P01");
   ASSERT_NE(handle, RFC_HANDLE_NULL) << Trace();
-  ITAB_H rows = ItCreate("TS", 112, 0, 0);
-  char curr_date[8], curr_time[6], datetime[14];
+  ITAB_H rows = ItCreate("TS", librfc_test::kTableXpc.size, 0, 0);
+  char curr_date[8], curr_time[6], datetime[quillmark::DateTimeLength];
   auto none = Parameters({});
   auto tables = Tables("TS", Structures().table_xpc, rows);
   ASSERT_EQ(RfcCall(handle, "DB_ORA_CURRENT_SIZES", none.data(), tables.data()), RFC_OK);
-  auto importing = Parameters({{"CURR_DATE", TYPDATE, 8, curr_date},
-                               {"CURR_TIME", TYPTIME, 6, curr_time},
-                               {"DATETIME", Structures().date_time, 14, datetime}});
+  auto importing =
+      Parameters({{"CURR_DATE", TYPDATE, 8, curr_date},
+                  {"CURR_TIME", TYPTIME, 6, curr_time},
+                  {"DATETIME", Structures().date_time, quillmark::DateTimeLength, datetime}});
   char* exception = nullptr;
   ASSERT_EQ(RfcReceive(handle, importing.data(), tables.data(), &exception), RFC_OK) << Trace();
   EXPECT_EQ(Text(curr_date, 8).find_first_not_of("0123456789"), std::string::npos);
@@ -115,16 +116,18 @@ TEST_F(LibrfcSapsimTest, TablespaceRowsLandAtTheirOffsets) {
   for (const Row& row : expected) {
     const auto* at = static_cast<const unsigned char*>(ItGetLine(rows, row.number));
     ASSERT_NE(at, nullptr) << row.number;
-    EXPECT_EQ(Text(at, 30), Padded(row.name, 30)) << row.number;
-    EXPECT_EQ(Text(at + 52, 9), Padded(row.status, 9)) << row.number;
+    EXPECT_EQ(Text(at, TsLength("TS")), Padded(row.name, TsLength("TS"))) << row.number;
+    EXPECT_EQ(Text(at + TsAt("STATUS"), TsLength("STATUS")), Padded(row.status, TsLength("STATUS")))
+        << row.number;
   }
   const auto* first = static_cast<const unsigned char*>(ItGetLine(rows, 1));
-  EXPECT_EQ(Text(first + 30, 2), std::string(2, '\0'));       // alignment gap
-  EXPECT_EQ(IntegerAt<std::int32_t>(first, 32), 65536);       // INIT_EXT
-  EXPECT_EQ(IntegerAt<std::int32_t>(first, 44), 2147483645);  // MAX_EXT
-  // TSIZE 2048000 packed in 8 bytes at 61, TFREE 512000 at 69.
-  EXPECT_EQ(Text(first + 61, 8), std::string("\0\0\0\0\x20\x48\x00\x0C", 8));
-  EXPECT_EQ(Text(first + 69, 8), std::string("\0\0\0\0\x05\x12\x00\x0C", 8));
+  EXPECT_EQ(Text(first + TsLength("TS"), TsAt("INIT_EXT") - TsLength("TS")),
+            std::string(2, '\0'));  // alignment gap
+  EXPECT_EQ(IntegerAt<std::int32_t>(first, TsAt("INIT_EXT")), 65536);
+  EXPECT_EQ(IntegerAt<std::int32_t>(first, TsAt("MAX_EXT")), 2147483645);
+  // TSIZE 2048000 and TFREE 512000 packed in 8 bytes.
+  EXPECT_EQ(Text(first + TsAt("TSIZE"), 8), std::string("\0\0\0\0\x20\x48\x00\x0C", 8));
+  EXPECT_EQ(Text(first + TsAt("TFREE"), 8), std::string("\0\0\0\0\x05\x12\x00\x0C", 8));
   // TSAU and TSAUPCT as the scenario writes them, whatever they hold; a
   // row without them, listed or generated, is blank and 0.
   const std::vector<std::pair<unsigned, std::pair<std::string, std::int32_t>>> growth = {
@@ -136,8 +139,9 @@ TEST_F(LibrfcSapsimTest, TablespaceRowsLandAtTheirOffsets) {
   for (const auto& [number, field] : growth) {
     const auto* at = static_cast<const unsigned char*>(ItGetLine(rows, number));
     ASSERT_NE(at, nullptr) << number;
-    EXPECT_EQ(Text(at + 92, 14), Padded(field.first, 14)) << number;      // TSAU
-    EXPECT_EQ(IntegerAt<std::int32_t>(at, 108), field.second) << number;  // TSAUPCT
+    EXPECT_EQ(Text(at + TsAt("TSAU"), TsLength("TSAU")), Padded(field.first, TsLength("TSAU")))
+        << number;
+    EXPECT_EQ(IntegerAt<std::int32_t>(at, TsAt("TSAUPCT")), field.second) << number;
   }
   EXPECT_EQ(ItDelete(rows), 0);
 }
@@ -147,7 +151,7 @@ TEST_F(LibrfcSapsimTest, ShorterTextsAfterLongerOnesArePaddedWithBlanks) {
   // state after a longer one must not keep the rest of the longer one.
   const RFC_HANDLE handle = Logon("SHRINK");
   ASSERT_NE(handle, RFC_HANDLE_NULL) << Trace();
-  ITAB_H rows = ItCreate("TS", 112, 0, 0);
+  ITAB_H rows = ItCreate("TS", librfc_test::kTableXpc.size, 0, 0);
   auto none = Parameters({});
   auto tables = Tables("TS", Structures().table_xpc, rows);
   ASSERT_EQ(RfcCall(handle, "DB_ORA_CURRENT_SIZES", none.data(), tables.data()), RFC_OK);
@@ -167,10 +171,15 @@ TEST_F(LibrfcSapsimTest, ShorterTextsAfterLongerOnesArePaddedWithBlanks) {
   for (unsigned row = 1; row <= expected.size(); ++row) {
     const auto* at = static_cast<const unsigned char*>(ItGetLine(rows, row));
     ASSERT_NE(at, nullptr) << row;
-    EXPECT_EQ(Text(at, 30), Padded(expected[row - 1].name, 30)) << row;
-    EXPECT_EQ(Text(at + 30, 2), std::string(2, '\0')) << row;  // alignment gap
-    EXPECT_EQ(Text(at + 52, 9), Padded(expected[row - 1].status, 9)) << row;
-    EXPECT_EQ(Text(at + 92, 14), Padded(expected[row - 1].tsau, 14)) << row;
+    EXPECT_EQ(Text(at, TsLength("TS")), Padded(expected[row - 1].name, TsLength("TS"))) << row;
+    EXPECT_EQ(Text(at + TsLength("TS"), TsAt("INIT_EXT") - TsLength("TS")), std::string(2, '\0'))
+        << row;  // alignment gap
+    EXPECT_EQ(Text(at + TsAt("STATUS"), TsLength("STATUS")),
+              Padded(expected[row - 1].status, TsLength("STATUS")))
+        << row;
+    EXPECT_EQ(Text(at + TsAt("TSAU"), TsLength("TSAU")),
+              Padded(expected[row - 1].tsau, TsLength("TSAU")))
+        << row;
   }
   EXPECT_EQ(ItDelete(rows), 0);
 }
@@ -178,7 +187,7 @@ TEST_F(LibrfcSapsimTest, ShorterTextsAfterLongerOnesArePaddedWithBlanks) {
 TEST_F(LibrfcSapsimTest, EmptyTableIsAnAnswerWithoutRows) {
   const RFC_HANDLE handle = Logon("EMPTY");
   ASSERT_NE(handle, RFC_HANDLE_NULL) << Trace();
-  ITAB_H rows = ItCreate("TF_CPU_ALL", 48, 0, 0);
+  ITAB_H rows = ItCreate("TF_CPU_ALL", librfc_test::kCpuAll.size, 0, 0);
   CpuAllAnswer cpu;
   char* exception = nullptr;
   EXPECT_EQ(CallCpuAll(handle, rows, &exception, cpu), RFC_OK);
@@ -317,13 +326,15 @@ TEST_F(LibrfcSapsimTest, UnknownFunctionModuleIsASystemFailureAndSentValuesAreLo
   std::int16_t small = -7;
   unsigned char packed[3] = {0x12, 0x34, 0x5D};
   char date[8] = {'2', '0', '2', '4', '0', '1', '3', '1'};
-  char datetime[14] = {'2', '0', '2', '4', '0', '1', '3', '1', '1', '2', '0', '0', '0', '0'};
-  auto exporting = Parameters({{"TEXT", TYPC, 4, text},
-                               {"NUMBER", TYPINT, 4, &number},
-                               {"SMALL", TYPINT2, 2, &small},
-                               {"AMOUNT", TYPP, 3, packed},
-                               {"DAY", TYPDATE, 8, date},
-                               {"DATETIME", Structures().date_time, 14, datetime}});
+  char datetime[quillmark::DateTimeLength] = {'2', '0', '2', '4', '0', '1', '3',
+                                              '1', '1', '2', '0', '0', '0', '0'};
+  auto exporting =
+      Parameters({{"TEXT", TYPC, 4, text},
+                  {"NUMBER", TYPINT, 4, &number},
+                  {"SMALL", TYPINT2, 2, &small},
+                  {"AMOUNT", TYPP, 3, packed},
+                  {"DAY", TYPDATE, 8, date},
+                  {"DATETIME", Structures().date_time, quillmark::DateTimeLength, datetime}});
   auto tables = Tables(nullptr, 0, nullptr);
   ASSERT_EQ(RfcCall(handle, "Z_ECHO", exporting.data(), tables.data()), RFC_OK);
   auto none = Parameters({});

@@ -93,7 +93,7 @@ TEST_F(LibrfcLayoutTest, ElementsThatCannotBeLaidOutAreRefused) {
 }
 
 TEST_F(LibrfcLayoutTest, InternalTablesStartEmptyAndRefuseForeignRows) {
-  ITAB_H table = ItCreate("TS", 112, 0, 0);
+  ITAB_H table = ItCreate("TS", librfc_test::kTableXpc.size, 0, 0);
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(ItFill(table), 0u);
   EXPECT_EQ(ItGetLine(table, 0), nullptr);

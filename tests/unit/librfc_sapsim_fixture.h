@@ -176,7 +176,7 @@ inline RFC_RC CallCpuAll(RFC_HANDLE handle, ITAB_H rows, char** exception, CpuAl
 }
 
 inline RFC_RC CallCpuAll(RFC_HANDLE handle, char** exception) {
-  ITAB_H rows = ItCreate("TF_CPU_ALL", 48, 0, 0);
+  ITAB_H rows = ItCreate("TF_CPU_ALL", librfc_test::kCpuAll.size, 0, 0);
   CpuAllAnswer answer;
   const RFC_RC rc = CallCpuAll(handle, rows, exception, answer);
   EXPECT_EQ(ItDelete(rows), 0);
@@ -186,7 +186,7 @@ inline RFC_RC CallCpuAll(RFC_HANDLE handle, char** exception) {
 struct SystemInfoAnswer {
   int current_resources = -1, maximal_resources = -1, recommended_delay = -1;
   char dialog_user_type[1], login_complete[1];
-  char rfcsi[200];
+  char rfcsi[quillmark::RfcsiLength];
 };
 
 inline RFC_RC CallSystemInfo(RFC_HANDLE handle, SystemInfoAnswer& answer, char** exception) {
@@ -194,12 +194,13 @@ inline RFC_RC CallSystemInfo(RFC_HANDLE handle, SystemInfoAnswer& answer, char**
   auto tables = Tables(nullptr, 0, nullptr);
   const RFC_RC sent = RfcCall(handle, "RFC_SYSTEM_INFO", none.data(), tables.data());
   if (sent != RFC_OK) return sent;
-  auto importing = Parameters({{"CURRENT_RESOURCES", TYPINT, 4, &answer.current_resources},
-                               {"DIALOG_USER_TYPE", TYPC, 1, answer.dialog_user_type},
-                               {"MAXIMAL_RESOURCES", TYPINT, 4, &answer.maximal_resources},
-                               {"RECOMMENDED_DELAY", TYPINT, 4, &answer.recommended_delay},
-                               {"RFCSI_EXPORT", Structures().rfcsi, 200, answer.rfcsi},
-                               {"RFC_LOGIN_COMPLETE", TYPC, 1, answer.login_complete}});
+  auto importing =
+      Parameters({{"CURRENT_RESOURCES", TYPINT, 4, &answer.current_resources},
+                  {"DIALOG_USER_TYPE", TYPC, 1, answer.dialog_user_type},
+                  {"MAXIMAL_RESOURCES", TYPINT, 4, &answer.maximal_resources},
+                  {"RECOMMENDED_DELAY", TYPINT, 4, &answer.recommended_delay},
+                  {"RFCSI_EXPORT", Structures().rfcsi, quillmark::RfcsiLength, answer.rfcsi},
+                  {"RFC_LOGIN_COMPLETE", TYPC, 1, answer.login_complete}});
   return RfcReceive(handle, importing.data(), tables.data(), exception);
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quillmark {
@@ -89,12 +90,15 @@ TEST(TablespaceQueryTest, ItemSelectsOneCountExactly) {
       {"Table_Spaces ", -1},
       {"TblSpc", -1},
       {"", -1},
+      {"TblSpc_ReadOnly", -1},  // known with ",EXTENDED" alone
   };
-  for (const auto& [item, expected] : cases) {
+  for (const auto& [name, expected] : cases) {
     std::uint32_t value = 99;
-    const bool selected = SelectItemCount(item, counts, value);
-    EXPECT_EQ(selected, expected >= 0) << item;
-    if (selected) EXPECT_EQ(value, static_cast<std::uint32_t>(expected)) << item;
+    const MeasuredItem* item = FindMeasuredItem(name, false);
+    const bool selected =
+        item != nullptr && MeasuredItemValue(*item, counts, TablespaceSizes{}, value);
+    EXPECT_EQ(selected, expected >= 0) << name;
+    if (selected) EXPECT_EQ(value, static_cast<std::uint32_t>(expected)) << name;
   }
 }
 
@@ -291,6 +295,28 @@ TEST(TablespaceQueryTest, OnlyTablespacesThatCanFillCount) {
   EXPECT_EQ(sizes.MaxUsedPct, 60);
   EXPECT_EQ(sizes.Unreadable, 0u);
   EXPECT_EQ(sizes.ReadOnly, 1u);
+}
+
+// Each item's row says which of the rows' numbers it shows.
+TEST(TablespaceQueryTest, EveryItemShowsItsOwnNumber) {
+  TablespaceCounts counts;
+  counts.Rows = 9;
+  counts.Online = 4;
+  counts.Other = 5;
+  TablespaceSizes sizes;
+  sizes.ReadOnly = 2;
+  sizes.AnyReadable = true;
+  sizes.MaxUsedPct = 88;
+  const std::vector<std::pair<std::string_view, std::uint32_t>> expected = {
+      {"Table_Spaces", 9},    {"TblSpc_Online", 4},      {"TblSpc_Offline", 5},
+      {"TblSpc_ReadOnly", 2}, {"TblSpc_Unavailable", 3}, {"TblSpc_MaxUsedPct", 88}};
+  for (const auto& [name, number] : expected) {
+    const MeasuredItem* item = FindMeasuredItem(name, true);
+    ASSERT_NE(item, nullptr) << name;
+    std::uint32_t value = 0;
+    EXPECT_TRUE(MeasuredItemValue(*item, counts, sizes, value)) << name;
+    EXPECT_EQ(value, number) << name;
+  }
 }
 
 TEST(TablespaceQueryTest, ExtendedItemsOnlyWithTheKeyword) {
