@@ -182,12 +182,25 @@ void StopEveryTurn() {
     }
     return true;
   };
-  if (run.Changed.wait_until(lock, now + StopGrace, all_ended)) return;
+  if (!run.Changed.wait_until(lock, now + StopGrace, all_ended)) {
+    for (std::size_t i = 0; i < run.NextToStart; ++i) {
+      SystemTurn& turn = run.Turns[i];
+      if (!turn.Ended && turn.Child != nullptr) KillChild(*turn.Child);
+    }
+    run.Changed.wait_until(lock, Clock::now() + StopGrace, all_ended);
+  }
+  // The readers of the ended turns are joined, as at the run's full end, so
+  // that the process never ends at once while one of them is still ending
+  // (under Wine that ended the run by a crash now and then, its document
+  // whole but its exit code lost). A reader that has marked its turn ended
+  // returns at once; one whose process did not end is left.
+  std::vector<std::thread*> ended_readers;
   for (std::size_t i = 0; i < run.NextToStart; ++i) {
     SystemTurn& turn = run.Turns[i];
-    if (!turn.Ended && turn.Child != nullptr) KillChild(*turn.Child);
+    if (turn.Ended && turn.Reader.joinable()) ended_readers.push_back(&turn.Reader);
   }
-  run.Changed.wait_until(lock, Clock::now() + StopGrace, all_ended);
+  lock.unlock();
+  for (std::thread* reader : ended_readers) reader->join();
 }
 
 // A system's failure ended the run: its document is out, the others go.
