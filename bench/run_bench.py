@@ -289,6 +289,14 @@ def bridge_costs(programs, work, row_counts, before_folder=None):
         row = {"rows": rows,
                "classic": instructions(classic, work, environment(), classic_file)}
         row["classic_own"] = instructions_by_object(classic_file).get(CLASSIC_OBJECT, 0)
+        classic_before = os.path.join(before_folder, "classic") if before_folder else None
+        if classic_before and os.path.exists(os.path.join(classic_before, CLASSIC_OBJECT)):
+            earlier = programs.sensor(name, native_bin=classic_before)
+            if run(earlier, work, environment()) != expected:
+                raise BenchError(f"the earlier sensor on the classic way prints otherwise on {name}")
+            earlier_file = os.path.join(work, f"cg.classic.before.{rows}")
+            instructions(earlier, work, environment(), earlier_file)
+            row["classic_own_before"] = instructions_by_object(earlier_file).get(CLASSIC_OBJECT, 0)
         for who, folder in (("before", before_folder), ("now", now)):
             if folder is None:
                 continue
@@ -327,11 +335,18 @@ def print_bridge_table(rows_costs, top=0, row_counts=(), work=None):
     for row in rows_costs:
         rows = row["rows"]
         classic_own = row["classic_own"]
+        # An earlier build's bridge is held to that build's classic library when it is known.
+        classic_before = row.get("classic_own_before", classic_own)
+        classic = per_row(classic_own, rows)
+        if "classic_own_before" in row:
+            classic = f"{per_row(classic_before, rows)} -> {classic}"
         own = both(row, "own", lambda v: per_row(v, rows))
         nw = both(row, "nw", lambda v: per_row(v, rows))
-        share = both(row, "own", lambda v: ratio(v, classic_own))
+        share = ratio(row["now"]["own"], classic_own)
+        if "before" in row:
+            share = f"{ratio(row['before']['own'], classic_before)} -> {share}"
         total = both(row, "total", lambda v: f"{v:,}")
-        print(f"| {rows:,} | {per_row(classic_own, rows)} | {own} | {share} | {nw} | {total} "
+        print(f"| {rows:,} | {classic} | {own} | {share} | {nw} | {total} "
               f"| {row['classic']:,} |")
     for row in rows_costs:
         if row["rows"] == BRIDGE_GOAL_ROWS:
