@@ -59,6 +59,13 @@ TRACE_SYSTEM = "TRACE"
 TRACE_SIZES = {"1 KB": 1024, "1 GB": 1 << 30}
 EXTENDED = ",EXTENDED"  # the parameter word of the extended document
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(os.path.dirname(HERE), "tests", "e2e"))
+from run_cases import WINE_FIXED_LAYOUT  # noqa: E402
+# Wine started as the tests start it, with the address layout fixed: with it
+# random, about one start in two thousand fails at once, and a multi-system
+# run of 200 starts 200 processes (one of its systems then "ended without a
+# result").
+WINE = WINE_FIXED_LAYOUT + ["wine"]
 EXAMPLES = os.path.join(os.path.dirname(HERE), "examples")
 
 
@@ -143,7 +150,7 @@ class Programs:
 
     def sensor(self, name, wine=False, native_bin=None, windows_bin=None):
         if wine:
-            return ["wine", os.path.join(windows_bin or self.windows_bin, "quillmark.exe"),
+            return WINE + [os.path.join(windows_bin or self.windows_bin, "quillmark.exe"),
                     "Vindrel\\" + name]
         return [os.path.join(native_bin or self.native_bin, "quillmark"), "Vindrel\\" + name]
 
@@ -151,7 +158,7 @@ class Programs:
         program = (os.path.join(self.windows_bin, "floor_client.exe") if wine
                    else os.path.join(self.native_bin, "floor_client"))
         command = [program, "127.0.0.1", self.sapsim.ports[name], CLIENT, USER, name]
-        return ["wine"] + command if wine else command
+        return WINE + command if wine else command
 
 
 class Baseline:
@@ -419,7 +426,7 @@ def peak_rss_kb(command, work, env, runs=5):
 def start_wine(work):
     prefix = os.path.join(work, "prefix")
     env = environment(prefix)
-    subprocess.run(["wineboot", "-i"], env=env, capture_output=True, check=True, timeout=300)
+    subprocess.run(WINE_FIXED_LAYOUT + ["wineboot", "-i"], env=env, capture_output=True, check=True, timeout=300)
     # The set-up's own server ends first; then a persistent one keeps the
     # prefix warm between the runs.
     subprocess.run(["wineserver", "-w"], env=env, capture_output=True, timeout=300)
@@ -428,7 +435,7 @@ def start_wine(work):
     # The first program starts Wine's own services, which live as long as
     # the server and keep the output they were started with: give them none,
     # or every later run whose output is read would wait for them.
-    subprocess.run(["wine", "cmd", "/c", "exit"], env=env, stdin=subprocess.DEVNULL,
+    subprocess.run(WINE + ["cmd", "/c", "exit"], env=env, stdin=subprocess.DEVNULL,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
     return prefix
 
@@ -504,9 +511,10 @@ def print_trace_table(results, baselines):
                                            for who, wine in columns) + " |")
 
 
-def multi_system_folder(work, count, rows):
+def multi_system_folder(work, count, rows, parameters="Item=Table_Spaces"):
     """A frontend folder with `count` profiles, all of the system with `rows`
-    rows, and the global listing of the sensor BENCH that lists them all."""
+    rows, and the global listing of the sensor BENCH that lists them all, with
+    the sensor parameters given."""
     folder = os.path.join(work, f"multi-{count}")
     shutil.copytree(os.path.join(work, "Vindrel"), os.path.join(folder, "Vindrel"))
     with open(os.path.join(folder, "Vindrel", system_name(rows) + ".P00"), "rb") as f:
@@ -516,7 +524,7 @@ def multi_system_folder(work, count, rows):
         with open(os.path.join(folder, "Vindrel", entry), "wb") as f:
             f.write(profile)
     sensor = "BENCH".ljust(10)
-    lines = [f"# GSNX: {sensor} Item=Table_Spaces,Sensor=\"SAP Quillmark\""]
+    lines = [f"# GSNX: {sensor} {parameters},Sensor=\"SAP Quillmark\""]
     # A line is read 199 characters at a time: ten entries a line.
     for first in range(0, count, 10):
         lines.append(f"# GSNG: {sensor}  " + "".join(e + "#" for e in entries[first:first + 10]))
@@ -533,7 +541,7 @@ def multi_system_costs(programs, work, prefix, runs, rows, counts=(20, 200)):
         folder = multi_system_folder(work, count, rows)
         variants = [(False, environment())] + ([(True, environment(prefix))] if prefix else [])
         for wine, env in variants:
-            command = (["wine", os.path.join(programs.windows_bin, "quillmark.exe")] if wine
+            command = (WINE + [os.path.join(programs.windows_bin, "quillmark.exe")] if wine
                        else [os.path.join(programs.native_bin, "quillmark")])
             command += ["Vindrel\\GLOBAL", "bench"]
             code, out, err = run(command, folder, env)
@@ -580,7 +588,9 @@ def multi_system_memory(programs, work, rows, counts=(600, 6000)):
     bridge = bridge_folder(programs.native_bin, work)
     results = {}
     for count in counts:
-        folder = multi_system_folder(work, count, rows)
+        # No budget: thousands of systems take longer than the default 50 s, and what is
+        # measured is what a run keeps per system, not how many it reaches in time.
+        folder = multi_system_folder(work, count, rows, "Item=Table_Spaces,Budget=OFF")
         for way, bin_folder, env in (
                 ("classic", programs.native_bin, environment()),
                 ("bridge", bridge, bridge_environment(programs.sapsim, system_name(rows)))):
@@ -689,8 +699,8 @@ def bench(args, work):
             os.path.join(work, "hf.startup.json"), failing=True)}
         if prefix:
             startup[True] = wall_medians(
-                [["wine", os.path.join(args.windows_bin, "quillmark.exe")],
-                 ["wine", os.path.join(args.windows_bin, "floor_client.exe")]], work,
+                [WINE + [os.path.join(args.windows_bin, "quillmark.exe")],
+                 WINE + [os.path.join(args.windows_bin, "floor_client.exe")]], work,
                 environment(prefix), 2 * args.runs, os.path.join(work, "hf.startup.wine.json"),
                 rounds=10, failing=True)
         before = os.path.abspath(args.bridge_baseline) if args.bridge_baseline else None
