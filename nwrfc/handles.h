@@ -5,9 +5,9 @@
 
 #include <atomic>
 #include <cstdint>
-#include <unordered_map>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 
 namespace nwrfc_standin {
 
